@@ -1,0 +1,34 @@
+// The whole game on the headless back end: what tests and benchmarks run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "runtime/headless/headless.hpp"
+#include "runtime/ini.hpp"
+#include "runtime/runtime.hpp"
+#include "shell/game.hpp"
+
+namespace tamberlo {
+
+class HeadlessGame {
+public:
+    // `store` keeps the settings; `random` is the game's random source;
+    // `drawTo`, when given, takes the drawing instead of the recorder.
+    HeadlessGame(std::unique_ptr<rt::IniStore> store, rt::Random& random,
+                 rt::PlatformKind platform = rt::PlatformKind::Other, rt::Canvas* drawTo = nullptr);
+    ~HeadlessGame();
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+    rt::SpriteBank sprites;
+    rt::SoundBank sounds;
+    Settings settings;
+    Game game;
+    rt::HeadlessCanvas canvas;
+    rt::HeadlessAudio audio;
+    rt::HeadlessPlatform platform;
+    rt::Runtime runtime;
+};
+
+}  // namespace tamberlo

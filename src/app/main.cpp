@@ -1,0 +1,122 @@
+// Tamberlo: command line, the SDL back end and the loop.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/art.hpp"
+#include "app/screens.hpp"
+#include "app/sounds.hpp"
+#include "runtime/sdl/sdl_app.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tamberlo [--data-dir DIR] [--fullscreen] [--help] [--version]\n"
+    "  --data-dir DIR  keep savedata.ini in DIR (default: $XDG_DATA_HOME/tamberlo,\n"
+    "                  or ~/.local/share/tamberlo)\n"
+    "  --fullscreen    start in full screen\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n";
+
+struct Args {
+    std::string dataDir;
+    bool fullscreen = false;
+};
+
+// 0: go on; otherwise the exit status.
+int parse(int argc, char** argv, Args& a) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return -1;
+        }
+        if (arg == "--version") {
+            std::printf("tamberlo %s\n", TAMBERLO_VERSION);
+            return -1;
+        }
+        if (arg == "--fullscreen") {
+            a.fullscreen = true;
+        } else if (arg == "--data-dir" && i + 1 < argc) {
+            a.dataDir = argv[++i];
+        } else if (arg.rfind("--data-dir=", 0) == 0 && arg.size() > 11) {
+            a.dataDir = std::string(arg.substr(11));
+        } else {
+            std::fprintf(stderr, "tamberlo: unknown option '%s'\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+std::string defaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/tamberlo";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/tamberlo";
+    return ".";
+}
+
+// mkdir -p; a folder that cannot be made only means the settings are not saved.
+void makeDirs(const std::string& path) {
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i != path.size() && path[i] != '/') continue;
+        std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    if (int st = parse(argc, argv, args); st != 0) return st < 0 ? 0 : st;
+    const std::string dataDir = args.dataDir.empty() ? defaultDataDir() : args.dataDir;
+    makeDirs(dataDir);
+
+    rt::SpriteBank sprites;
+    tamberlo::art::registerSprites(sprites);
+    rt::SoundBank sounds;
+    tamberlo::registerSounds(sounds);
+
+    rt::SdlOptions opt;
+    opt.title = "Tamberlo";
+    opt.fullscreen = args.fullscreen;
+    opt.assetDir = TAMBERLO_ASSET_DIR;
+    if (const char* dir = std::getenv("TAMBERLO_ASSET_DIR")) opt.assetDir = dir;
+    opt.fontDir = TAMBERLO_FONT_DIR;
+    if (const char* dir = std::getenv("TAMBERLO_FONT_DIR")) opt.fontDir = dir;
+    opt.fonts = tamberlo::art::fonts();
+    // For screenshots and smoke tests: save one frame as a PNG.
+    if (const char* shot = std::getenv("TAMBERLO_SCREENSHOT")) {
+        opt.screenshotPath = shot;
+        const char* at = std::getenv("TAMBERLO_SCREENSHOT_FRAME");
+        opt.screenshotFrame = at != nullptr ? std::strtoll(at, nullptr, 10) : 2;
+    }
+
+    rt::SdlApp app;
+    std::string error;
+    if (!app.init(opt, sprites, sounds, error)) {
+        std::fprintf(stderr, "tamberlo: %s\n", error.c_str());
+        return 1;
+    }
+
+    tamberlo::Settings settings(std::make_unique<rt::FileIniStore>(dataDir + "/savedata.ini"));
+    tamberlo::Game game(settings, sprites);
+    rt::Mt64Random random;
+    rt::Runtime runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds);
+    // Every sound is made on a worker, so that the first frame waits for none.
+    for (int i = 0; i < tamberlo::kSoundCount; ++i) {
+        const auto snd = static_cast<tamberlo::Sound>(i);
+        app.audio().provide(
+            snd, [snd] { return tamberlo::sound::synthesize(tamberlo::soundName(snd)).samples; }, true);
+    }
+    tamberlo::addScreens(runtime, game);
+    runtime.start(tamberlo::GameStart);
+    return app.run(runtime);
+}

@@ -1,0 +1,368 @@
+#include "runtime/runtime.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace rt {
+
+// ---- Instance -------------------------------------------------------------
+
+thread_local Runtime* Runtime::creating_ = nullptr;
+
+Instance::Instance(KindId kind) : kind_(kind), rt_(Runtime::creating_) {
+    assert(rt_ != nullptr && "instances are made with Runtime::create");
+}
+
+void Instance::setSprite(SpriteId s) {
+    sprite_ = s;
+    frame = 0;
+}
+
+int Instance::drawnFrame() const {
+    if (sprite_ == kNoSprite || rt_ == nullptr) return 0;
+    int n = rt_->sprites().frameCount(sprite_);
+    if (n <= 0) return 0;
+    long f = static_cast<long>(std::floor(frame));
+    long m = f % n;
+    return static_cast<int>(m < 0 ? m + n : m);
+}
+
+void Instance::setTimer(int i, int frames) {
+    assert(i >= 0 && i < kTimersPerInstance);
+    due_[static_cast<std::size_t>(i)] = rt_->frameIndex() + std::max(1, frames);
+}
+
+void Instance::clearTimer(int i) { due_[static_cast<std::size_t>(i)] = 0; }
+
+bool Instance::timerArmed(int i) const { return due_[static_cast<std::size_t>(i)] != 0; }
+
+void Instance::onDraw(Canvas& c) { drawSelf(c); }
+
+void Instance::drawSelf(Canvas& c) {
+    if (visible && sprite_ != kNoSprite) c.sprite(sprite_, drawnFrame(), x, y);
+}
+
+// ---- Sprite and sound tables ---------------------------------------------
+
+SpriteId SpriteBank::add(SpriteDef def) {
+    auto id = static_cast<SpriteId>(defs_.size());
+    byName_[def.name] = id;
+    defs_.push_back(std::move(def));
+    return id;
+}
+
+SpriteId SpriteBank::find(const std::string& name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? kNoSprite : it->second;
+}
+
+int SpriteBank::frameCount(SpriteId id) const {
+    if (id < 0 || id >= size()) return 0;
+    return static_cast<int>(defs_[static_cast<std::size_t>(id)].frames.size());
+}
+
+SoundId SoundBank::add(std::string name) {
+    names_.push_back(std::move(name));
+    return static_cast<SoundId>(names_.size() - 1);
+}
+
+SoundId SoundBank::find(const std::string& name) const {
+    auto it = std::find(names_.begin(), names_.end(), name);
+    return it == names_.end() ? kNoSound : static_cast<SoundId>(it - names_.begin());
+}
+
+// ---- Random -----------------------------------------------------------------
+
+int Mt64Random::uniform(int lo, int hi) {
+    if (hi <= lo) return lo;
+    // Rejection sampling: exactly uniform, and the same on every platform.
+    const std::uint64_t range = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
+    const std::uint64_t limit = UINT64_MAX - (UINT64_MAX % range + 1) % range;
+    std::uint64_t v;
+    do {
+        v = gen_();
+    } while (v > limit);
+    return static_cast<int>(static_cast<std::int64_t>(lo) + static_cast<std::int64_t>(v % range));
+}
+
+std::uint64_t Mt64Random::clockSeed() {
+    auto t = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    auto s = std::chrono::system_clock::now().time_since_epoch().count();
+    return static_cast<std::uint64_t>(t) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(s);
+}
+
+// ---- Overlap grid ---------------------------------------------------------
+// Everything that overlaps stands on a few points, so instances are bucketed
+// in coarse cells and a listener only looks at its own cells' occupants.
+
+struct Runtime::Grid {
+    static constexpr int kCell = 64;
+    static constexpr int kOriginX = -512, kOriginY = -512;
+    static constexpr int kCols = (kScreenW + 1024) / kCell + 1;
+    static constexpr int kRows = (kScreenH + 1024) / kCell + 1;
+    // What a test needs, stored flat so that it touches no instance.
+    struct Entry {
+        Instance* in;
+        Rect box;
+        KindId kind;
+    };
+    std::vector<std::vector<Entry>> cells = std::vector<std::vector<Entry>>(kCols * kRows);
+    std::vector<int> used;
+
+    // Truncation is floor here: anything left of the origin clamps to 0.
+    // (std::floor is a library call on baseline x86-64 and showed up.)
+    static int col(float x) { return std::clamp(static_cast<int>((x - kOriginX) * (1.0f / kCell)), 0, kCols - 1); }
+    static int row(float y) { return std::clamp(static_cast<int>((y - kOriginY) * (1.0f / kCell)), 0, kRows - 1); }
+
+    void clear() {
+        for (int i : used) cells[static_cast<std::size_t>(i)].clear();
+        used.clear();
+    }
+    void insert(Instance* in) {
+        const Rect b = in->worldBox();
+        for (int r = row(b.y); r <= row(b.y + b.h); ++r)
+            for (int c = col(b.x); c <= col(b.x + b.w); ++c) {
+                auto& cell = cells[static_cast<std::size_t>(r * kCols + c)];
+                if (cell.empty()) used.push_back(r * kCols + c);
+                cell.push_back({in, b, in->kind()});
+            }
+    }
+    // Calls f once for every entry whose box meets `b`: a pair is met only
+    // in the cell that holds the top-left corner of the two boxes' overlap.
+    template <class F>
+    void visit(const Rect& b, F&& f, std::size_t* looked = nullptr) const {
+        for (int r = row(b.y); r <= row(b.y + b.h); ++r)
+            for (int c = col(b.x); c <= col(b.x + b.w); ++c)
+                for (const Entry& e : cells[static_cast<std::size_t>(r * kCols + c)]) {
+                    if (looked) ++*looked;
+                    if (!b.intersects(e.box)) continue;
+                    if (col(std::max(b.x, e.box.x)) != c || row(std::max(b.y, e.box.y)) != r) continue;
+                    f(e);
+                }
+    }
+};
+
+// ---- Runtime ----------------------------------------------------------------
+
+Runtime::Runtime(Services services, const SpriteBank& sprites, const SoundBank& sounds)
+    : services_(services), sprites_(sprites), sounds_(sounds), grid_(std::make_unique<Grid>()) {}
+
+Runtime::~Runtime() = default;
+
+void Runtime::addScreen(ScreenId id, ScreenBuilder build) { screens_.emplace_back(id, std::move(build)); }
+
+void Runtime::adopt(std::unique_ptr<Instance> p) {
+    p->serial_ = nextSerial_++;
+    Instance* raw = p.get();
+    instances_.push_back(std::move(p));
+    if (inOverlapPass_) createdInOverlap_.push_back(raw);
+    drawDirty_ = true;
+    raw->onCreate();
+}
+
+void Runtime::start(ScreenId first) { enterScreen(first, true); }
+
+void Runtime::enterScreen(ScreenId id, bool gameStart) {
+    auto it = std::find_if(screens_.begin(), screens_.end(), [&](auto& s) { return s.first == id; });
+    if (it == screens_.end()) throw std::runtime_error("unknown screen");
+    instances_.clear();  // the old screen's instances and their timers end
+    drawOrder_.clear();
+    screen_ = id;
+    it->second(*this);
+    const std::size_t n = instances_.size();
+    if (gameStart)
+        for (std::size_t i = 0; i < n && screen_ == id; ++i)
+            if (!instances_[i]->destroyed_) instances_[i]->onGameStart();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!instances_[i]->destroyed_) instances_[i]->onScreenStart();
+}
+
+void Runtime::runFrame(const FrameInput& in) {
+    ++frame_;
+    input_ = in;
+    if (in.quit) quit_ = true;
+    timerPass();
+    if (in.press) pressPass(*in.press);
+    stepPass();
+    overlapPass();
+    drawPass();
+    endOfFrame();
+}
+
+void Runtime::timerPass() {
+    const std::size_t n = instances_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int t = 0; t < kTimersPerInstance; ++t) {
+            Instance* in = instances_[i].get();
+            if (in->destroyed_) break;
+            auto& due = in->due_[static_cast<std::size_t>(t)];
+            if (due != 0 && due <= frame_) {
+                due = 0;
+                in->onTimer(t);
+            }
+        }
+    }
+}
+
+void Runtime::pressPass(Point p) {
+    const std::size_t n = instances_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Instance* in = instances_[i].get();
+        if (!in->destroyed_ && in->takesPress && in->worldBox().contains(p.x, p.y)) in->onPress();
+    }
+}
+
+void Runtime::stepPass() {
+    const std::size_t n = instances_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!instances_[i]->destroyed_) instances_[i]->onStep();
+}
+
+void Runtime::overlapPass() {
+    const std::size_t n = instances_.size();
+    grid_->clear();
+    createdInOverlap_.clear();
+    stats_ = {};
+    bool anyListener = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        Instance* in = instances_[i].get();
+        if (in->destroyed_ || in->box.empty()) continue;
+        grid_->insert(in);
+        anyListener = anyListener || in->overlapKinds_.any();
+    }
+    if (!anyListener) return;
+    inOverlapPass_ = true;
+    std::vector<Instance*>& partners = partners_;
+    for (std::size_t i = 0; i < n; ++i) {
+        Instance* a = instances_[i].get();
+        if (a->destroyed_ || a->box.empty() || !a->overlapKinds_.any()) continue;
+        partners.clear();
+        grid_->visit(
+            a->worldBox(),
+            [&](const Grid::Entry& e) {
+                if (e.in != a && a->listensTo(e.kind)) partners.push_back(e.in);
+            },
+            &stats_.tested);
+        // A partner spanning several grid cells can come out of creation
+        // order; restore it so that handlers run in a fixed order.
+        if (partners.size() > 1)
+            std::sort(partners.begin(), partners.end(), [](auto* l, auto* r) { return l->serial_ < r->serial_; });
+        for (Instance* b : partners) {
+            if (a->destroyed_) break;
+            if (!b->destroyed_) {
+                ++stats_.handled;
+                a->onOverlap(*b);
+            }
+        }
+    }
+    inOverlapPass_ = false;
+}
+
+bool Runtime::anyOverlapping(const Instance& self, KindId k) const {
+    const Rect sb = self.worldBox();
+    auto hit = [&](const Instance* in) {
+        return in != &self && !in->destroyed_ && in->kind_ == k && sb.intersects(in->worldBox());
+    };
+    if (inOverlapPass_) {
+        bool found = false;
+        grid_->visit(sb, [&](const Grid::Entry& e) { found = found || hit(e.in); });
+        for (const Instance* in : createdInOverlap_) found = found || hit(in);
+        return found;
+    }
+    for (const auto& p : instances_)
+        if (hit(p.get())) return true;
+    return false;
+}
+
+void Runtime::drawPass() {
+    Canvas& c = canvas();
+    c.beginFrame();
+    // The order only changes when instances come or go or a layer changes.
+    auto byLayer = [](const Instance* l, const Instance* r) { return l->layer < r->layer; };
+    if (drawOrder_.size() != instances_.size() || drawDirty_) {
+        drawOrder_.clear();
+        for (auto& p : instances_) drawOrder_.push_back(p.get());
+        std::stable_sort(drawOrder_.begin(), drawOrder_.end(), byLayer);
+        drawDirty_ = false;
+    } else if (!std::is_sorted(drawOrder_.begin(), drawOrder_.end(), byLayer)) {
+        std::stable_sort(drawOrder_.begin(), drawOrder_.end(), [](const Instance* l, const Instance* r) {
+            return l->layer != r->layer ? l->layer < r->layer : l->serial_ < r->serial_;
+        });
+    }
+    for (Instance* in : drawOrder_)
+        if (!in->destroyed_) in->onDraw(c);
+    c.endFrame();
+}
+
+void Runtime::endOfFrame() {
+    for (auto& p : instances_) {
+        Instance* in = p.get();
+        if (in->destroyed_ || in->animSpeed == 0 || in->sprite_ == kNoSprite) continue;
+        int n = sprites_.frameCount(in->sprite_);
+        in->frame += in->animSpeed;
+        if (n > 0 && (in->frame >= n || in->frame < 0)) in->frame = std::fmod(in->frame, n) + (in->frame < 0 ? n : 0);
+    }
+    sweep();
+    audio().endFrame();
+    if (hasPending_) {
+        hasPending_ = false;
+        enterScreen(pendingScreen_, false);
+    }
+}
+
+void Runtime::sweep() {
+    if (std::erase_if(instances_, [](const auto& p) { return p->destroyed_; }) > 0) drawDirty_ = true;
+}
+
+bool Runtime::exists(KindId k) const {
+    for (const auto& p : instances_)
+        if (p->kind_ == k && !p->destroyed_) return true;
+    return false;
+}
+
+int Runtime::count(KindId k) const {
+    int n = 0;
+    for (const auto& p : instances_)
+        if (p->kind_ == k && !p->destroyed_) ++n;
+    return n;
+}
+
+Instance* Runtime::first(KindId k) const {
+    for (const auto& p : instances_)
+        if (p->kind_ == k && !p->destroyed_) return p.get();
+    return nullptr;
+}
+
+void Runtime::forEach(KindId k, const std::function<void(Instance&)>& fn) const {
+    const std::size_t n = instances_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (instances_[i]->kind_ == k && !instances_[i]->destroyed_) fn(*instances_[i]);
+}
+
+void Runtime::forEachInstance(const std::function<void(Instance&)>& fn) const {
+    const std::size_t n = instances_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!instances_[i]->destroyed_) fn(*instances_[i]);
+}
+
+void Runtime::destroyAll(KindId k) {
+    for (auto& p : instances_)
+        if (p->kind_ == k) p->destroyed_ = true;
+}
+
+void Runtime::setKindVisible(KindId k, bool visible) {
+    for (auto& p : instances_)
+        if (p->kind_ == k) p->visible = visible;
+}
+
+std::size_t Runtime::instanceCount() const {
+    std::size_t n = 0;
+    for (const auto& p : instances_)
+        if (!p->destroyed_) ++n;
+    return n;
+}
+
+}  // namespace rt

@@ -1,0 +1,203 @@
+// The 2D game runtime: screens of instances, frame passes, timers,
+// sprites, overlaps and presses. It knows nothing of the game.
+//
+// One frame: timers that expire, the press, step handlers, overlap
+// handlers, draw. A pass runs the handlers of the instances that stood
+// when it began; an instance created during a pass joins from the next
+// pass on, one destroyed is skipped by every later handler and not drawn.
+// Queries (exists, forEach, anyOverlapping) see every live instance.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "runtime/services.hpp"
+#include "runtime/sprites.hpp"
+#include "runtime/types.hpp"
+
+namespace rt {
+
+inline constexpr int kMaxKinds = 256;
+inline constexpr int kTimersPerInstance = 8;
+
+class Runtime;
+
+class Instance {
+public:
+    // Instances are made through Runtime::create, which lets the
+    // constructor already use the runtime (sprites, timers).
+    explicit Instance(KindId kind);
+    virtual ~Instance() = default;
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    KindId kind() const { return kind_; }
+    std::uint64_t serial() const { return serial_; }
+    Runtime& runtime() const { return *rt_; }
+
+    // Position (the sprite's origin stands on it) and look.
+    float x = 0, y = 0;
+    double frame = 0;      // drawn as floor(frame) modulo the frame count
+    double animSpeed = 0;  // frames advanced per logic frame, after drawing
+    bool visible = true;
+    int layer = 0;         // drawing order: lower first, then creation order
+
+    // Setting a sprite restarts it at frame 0 (also the same sprite again).
+    void setSprite(SpriteId s);
+    SpriteId sprite() const { return sprite_; }
+    int drawnFrame() const;
+
+    // Area for presses and overlaps, relative to the position; empty: none.
+    Rect box;
+    Rect worldBox() const { return box.moved(x, y); }
+    bool takesPress = false;
+    void listenOverlap(KindId k) { overlapKinds_.set(static_cast<std::size_t>(k)); }
+    bool listensTo(KindId k) const { return overlapKinds_.test(static_cast<std::size_t>(k)); }
+    bool listensToAnything() const { return overlapKinds_.any(); }
+
+    // One-shot frame timers: armed now for n frames (at least 1), the
+    // handler runs once in the timer pass of the frame n frames later.
+    void setTimer(int i, int frames);
+    void clearTimer(int i);
+    bool timerArmed(int i) const;
+
+    void destroy() { destroyed_ = true; }
+    bool destroyed() const { return destroyed_; }
+
+    // Handlers; the defaults do nothing, onDraw draws the sprite.
+    virtual void onCreate() {}
+    virtual void onGameStart() {}
+    virtual void onScreenStart() {}
+    virtual void onTimer(int /*i*/) {}
+    virtual void onPress() {}
+    virtual void onStep() {}
+    virtual void onOverlap(Instance& /*other*/) {}
+    virtual void onDraw(Canvas& c);
+
+protected:
+    void drawSelf(Canvas& c);
+
+private:
+    friend class Runtime;
+    KindId kind_;
+    std::uint64_t serial_ = 0;
+    Runtime* rt_ = nullptr;
+    SpriteId sprite_ = kNoSprite;
+    bool destroyed_ = false;
+    std::bitset<kMaxKinds> overlapKinds_;
+    std::array<std::int64_t, kTimersPerInstance> due_{};  // frame index, 0: not armed
+};
+
+struct Services {
+    Canvas* canvas = nullptr;
+    Audio* audio = nullptr;
+    Random* random = nullptr;
+    Platform* platform = nullptr;
+};
+
+class Runtime {
+public:
+    using ScreenBuilder = std::function<void(Runtime&)>;
+
+    Runtime(Services services, const SpriteBank& sprites, const SoundBank& sounds);
+    ~Runtime();
+
+    // Screens: a builder creates the screen's instances in their order.
+    void addScreen(ScreenId id, ScreenBuilder build);
+    // Builds the first screen, runs game-start then screen-start handlers.
+    void start(ScreenId first);
+    // Runs one whole frame with this input.
+    void runFrame(const FrameInput& in);
+
+    // Asked during a frame, the switch happens at its end.
+    void gotoScreen(ScreenId id) { pendingScreen_ = id; hasPending_ = true; }
+    ScreenId screen() const { return screen_; }
+    void quit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+
+    // This frame's input.
+    bool backspacePressed() const { return input_.backspace; }
+    // Index of the frame being run (the first frame is 1).
+    std::int64_t frameIndex() const { return frame_; }
+
+    template <class T, class... A>
+    T& create(A&&... args) {
+        Runtime* outer = creating_;
+        creating_ = this;
+        auto p = std::make_unique<T>(std::forward<A>(args)...);
+        creating_ = outer;
+        T& ref = *p;
+        adopt(std::move(p));
+        return ref;
+    }
+
+    bool exists(KindId k) const;
+    int count(KindId k) const;
+    Instance* first(KindId k) const;
+    void forEach(KindId k, const std::function<void(Instance&)>& fn) const;
+    void forEachInstance(const std::function<void(Instance&)>& fn) const;
+    void destroyAll(KindId k);
+    void setKindVisible(KindId k, bool visible);
+    // Whether a live instance of kind k overlaps `self` (self excluded).
+    bool anyOverlapping(const Instance& self, KindId k) const;
+
+    Canvas& canvas() const { return *services_.canvas; }
+    Audio& audio() const { return *services_.audio; }
+    Random& random() const { return *services_.random; }
+    Platform& platform() const { return *services_.platform; }
+    const SpriteBank& sprites() const { return sprites_; }
+    const SoundBank& sounds() const { return sounds_; }
+
+    std::size_t instanceCount() const;
+
+    // Work of the last frame's overlap pass: grid entries looked at and
+    // handlers run. Lets tests and benchmarks see that the pair testing
+    // grows with the handlers, not with the square of the instances.
+    struct OverlapStats {
+        std::size_t tested = 0;
+        std::size_t handled = 0;
+    };
+    const OverlapStats& overlapStats() const { return stats_; }
+
+private:
+    void adopt(std::unique_ptr<Instance> p);
+    void timerPass();
+    void pressPass(Point p);
+    void stepPass();
+    void overlapPass();
+    void drawPass();
+    void endOfFrame();
+    void enterScreen(ScreenId id, bool gameStart);
+    void sweep();
+
+    Services services_;
+    const SpriteBank& sprites_;
+    const SoundBank& sounds_;
+    std::vector<std::pair<ScreenId, ScreenBuilder>> screens_;
+    std::vector<std::unique_ptr<Instance>> instances_;
+    std::vector<Instance*> drawOrder_;
+    FrameInput input_;
+    std::int64_t frame_ = 0;
+    std::uint64_t nextSerial_ = 1;
+    ScreenId screen_ = -1;
+    ScreenId pendingScreen_ = -1;
+    bool hasPending_ = false;
+    bool quit_ = false;
+    bool inOverlapPass_ = false;
+    bool drawDirty_ = true;
+    std::vector<Instance*> createdInOverlap_;
+    std::vector<Instance*> partners_;
+    OverlapStats stats_;
+
+    struct Grid;
+    std::unique_ptr<Grid> grid_;
+    static thread_local Runtime* creating_;
+    friend class Instance;
+};
+
+}  // namespace rt

@@ -1,0 +1,236 @@
+#include "runtime/sdl/sdl_app.hpp"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include "runtime/sdl/letterbox.hpp"
+
+namespace rt {
+
+namespace {
+
+std::atomic<bool> gStop{false};
+struct sigaction gOldInt, gOldTerm;
+
+extern "C" void onStopSignal(int) { gStop.store(true); }
+
+std::string oneLine(std::string s) {
+    std::replace(s.begin(), s.end(), '\n', ' ');
+    while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
+    return s;
+}
+
+std::string sdlError() { return oneLine(SDL_GetError()); }
+
+}  // namespace
+
+SdlApp::SdlApp() = default;
+
+SdlApp::~SdlApp() { shutdown(); }
+
+const std::atomic<bool>& SdlApp::stopFlag() { return gStop; }
+
+bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const SoundBank& sounds, std::string& error) {
+    if (sdl_) {
+        error = "the SDL back end is already running";
+        return false;
+    }
+    options_ = options;
+    // A missing font is the likeliest packaging fault: say so before anything else.
+    if (!SdlCanvas::fontsPresent(options.fontDir, options.fonts, error)) return false;
+
+    // We end the loop ourselves on SIGINT and SIGTERM, with status 0.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A click is a click, not also a finger; a touch's made-up click is skipped in SdlInput.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = "no usable video: " + sdlError() + " (to run without a display, set SDL_VIDEODRIVER=dummy)";
+        return false;
+    }
+    sdl_ = true;
+    // Without a display SDL falls back to a driver that shows nothing; that
+    // is only right when it was asked for (CI, screenshots).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const bool dummy = driver == "dummy" || driver == "offscreen" || driver == "evdev";
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (dummy && (asked == nullptr || SDL_strcasecmp(asked, driver.c_str()) != 0)) {
+        error = "no usable video: no display found (to run without one, set SDL_VIDEODRIVER=dummy)";
+        shutdown();
+        return false;
+    }
+
+    gStop.store(false);
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sa.sa_flags = SA_RESETHAND;  // a second Ctrl+C still ends a game that hangs
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &gOldInt);
+    sigaction(SIGTERM, &sa, &gOldTerm);
+    signals_ = true;
+
+    double windowScale = 1.0;
+    SDL_Rect usable;
+    if (!dummy && !options.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        windowScale = chooseWindowScale(usable.w, usable.h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               static_cast<int>(std::lround(kScreenW * windowScale)),
+                               static_cast<int>(std::lround(kScreenH * windowScale)), flags);
+    if (window_ == nullptr) {
+        error = "no usable video: cannot open a window: " + sdlError();
+        shutdown();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kScreenW / 2, kScreenH / 2);
+
+    const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
+                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,
+                            SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, SDL_RENDERER_TARGETTEXTURE};
+    for (Uint32 rf : tries) {
+        renderer_ = SDL_CreateRenderer(window_, -1, rf);
+        if (renderer_) break;
+    }
+    if (renderer_ == nullptr) {
+        error = "no usable video: cannot make a renderer: " + sdlError();
+        shutdown();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+
+    // The output scale comes from the pixels we really got (high-DPI
+    // displays give more than the window size says).
+    int outW = kScreenW, outH = kScreenH;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const float scale = dummy ? 1.0f
+                              : static_cast<float>(std::max(1.0, std::min(static_cast<double>(outW) / kScreenW,
+                                                                          static_cast<double>(outH) / kScreenH)));
+
+    if (TTF_Init() != 0) {
+        error = std::string("cannot start SDL_ttf: ") + oneLine(TTF_GetError());
+        shutdown();
+        return false;
+    }
+    ttf_ = true;
+    canvas_ = std::make_unique<SdlCanvas>(renderer_, sprites, options.assetDir, scale);
+    if (!canvas_->openFonts(options.fontDir, options.fonts, error) || !canvas_->createTarget(error)) {
+        error = oneLine(error);
+        shutdown();
+        return false;
+    }
+    input_.attach(window_, &gStop);
+
+    audio_.setNames(&sounds);
+    std::string why;
+    if (!audio_.open(why)) std::fprintf(stderr, "tamberlo: %s\n", oneLine(why).c_str());
+
+    // Black at once, rather than whatever the window held, while the first frame is made.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    return true;
+}
+
+void SdlApp::shutdown() {
+    canvas_.reset();  // its textures and fonts go before the renderer and SDL_ttf
+    if (ttf_) TTF_Quit();
+    ttf_ = false;
+    audio_.close();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    input_.attach(nullptr, nullptr);
+    if (sdl_) SDL_Quit();
+    sdl_ = false;
+    if (signals_) {
+        sigaction(SIGINT, &gOldInt, nullptr);
+        sigaction(SIGTERM, &gOldTerm, nullptr);
+    }
+    signals_ = false;
+}
+
+void SdlApp::present() {
+    if (!renderer_ || !canvas_) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const Letterbox b = fitLetterbox(outW, outH);
+    const SDL_Rect dst{b.x, b.y, b.w, b.h};
+    SDL_RenderCopy(renderer_, canvas_->target(), nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+}
+
+bool SdlApp::saveFrame(const std::string& path, std::string& error) {
+    if (!canvas_) {
+        error = "nothing drawn yet";
+        return false;
+    }
+    SurfacePtr shot = canvas_->capture(error);
+    if (!shot) return false;
+    const std::string part = path + ".part";
+    if (IMG_SavePNG(shot.get(), part.c_str()) != 0) {
+        error = "cannot write " + part + ": " + oneLine(IMG_GetError());
+        std::remove(part.c_str());
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, path, ec);
+    if (ec) {
+        error = "cannot rename " + part + " to " + path + ": " + ec.message();
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+int SdlApp::run(Runtime& rt) {
+    if (!canvas_) return 1;
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double period = freq / kFramesPerSecond;  // counter ticks per logic frame
+    // After a stall (a dragged window, a slow disk) the game does not race
+    // through the lost time: at most this many frames back to back.
+    constexpr int kMaxCatchUp = 4;
+    const bool wantShot = !options_.screenshotPath.empty();
+    const std::int64_t shotFrame = std::max<std::int64_t>(1, options_.screenshotFrame);
+
+    Uint64 last = SDL_GetPerformanceCounter();
+    double due = period;  // the first frame at once
+    while (!rt.quitRequested()) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        due = std::min(due + static_cast<double>(now - last), kMaxCatchUp * period);
+        last = now;
+        int ran = 0;
+        while (due >= period && !rt.quitRequested()) {
+            rt.runFrame(input_.next());
+            due -= period;
+            ++ran;
+            if (wantShot && rt.frameIndex() == shotFrame) {
+                std::string err;
+                if (!saveFrame(options_.screenshotPath, err)) std::fprintf(stderr, "tamberlo: %s\n", err.c_str());
+            }
+        }
+        if (rt.quitRequested()) break;
+        if (ran > 0) present();
+
+        // The rest of this frame: make the sprites not drawn yet, then sleep.
+        auto msLeft = [&] {
+            return (period - due - static_cast<double>(SDL_GetPerformanceCounter() - last)) * 1000.0 / freq;
+        };
+        if (!canvas_->allPreloaded() && msLeft() > 3.0) canvas_->preload(msLeft() - 2.0);
+        if (const double left = msLeft(); left >= 1.0) SDL_Delay(static_cast<Uint32>(left));
+    }
+    return 0;
+}
+
+}  // namespace rt

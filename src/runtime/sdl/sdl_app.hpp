@@ -1,0 +1,97 @@
+// The SDL2 back end as a whole: window, renderer, canvas, sound, input,
+// platform, and the fixed-rate loop. main() wires it like this:
+//
+//     rt::SdlApp app;
+//     std::string err;
+//     if (!app.init(options, sprites, sounds, err)) { print err; return 1; }
+//     rt::Mt64Random random(rt::Mt64Random::clockSeed());
+//     rt::Runtime runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds);
+//     for each sound: app.audio().provide(id, recipe, /*background=*/id == music);
+//     add the screens; runtime.start(first);
+//     return app.run(runtime);
+//
+// Sounds are provided after init() (the mixer must be open) and before the
+// first frame; a background recipe runs on a worker thread, so it must not
+// touch anything that dies before the app. The sprite and sound tables must
+// outlive the app. No audio device is not an error: the game runs silent.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.hpp"
+#include "runtime/sdl/sdl_audio.hpp"
+#include "runtime/sdl/sdl_canvas.hpp"
+#include "runtime/sdl/sdl_input.hpp"
+#include "runtime/sdl/sdl_platform.hpp"
+#include "runtime/sprites.hpp"
+
+namespace rt {
+
+struct SdlOptions {
+    std::string title;
+    bool fullscreen = false;
+    std::string assetDir;
+    std::string fontDir;
+    std::vector<FontDef> fonts;
+    // When set, logic frame `screenshotFrame` (the first is 1) is saved
+    // there as a PNG.
+    std::string screenshotPath;
+    std::int64_t screenshotFrame = 0;
+};
+
+class SdlApp {
+public:
+    SdlApp();
+    ~SdlApp();
+    SdlApp(const SdlApp&) = delete;
+    SdlApp& operator=(const SdlApp&) = delete;
+
+    // False with a one-line message when there is no usable video or a
+    // font is missing.
+    bool init(const SdlOptions& options, const SpriteBank& sprites, const SoundBank& sounds, std::string& error);
+
+    // Valid after a successful init().
+    SdlCanvas& canvas() { return *canvas_; }
+    SdlAudio& audio() { return audio_; }
+    SdlInput& input() { return input_; }
+    SdlPlatform& platform() { return platform_; }
+
+    // 60 logic frames a second until the runtime asks to quit (also on
+    // SIGINT, SIGTERM or the window's close button); returns 0.
+    int run(Runtime& rt);
+
+    // Copies the last frame to the window, letterboxed.
+    void present();
+    // The render target as a PNG; written under a temporary name and
+    // renamed, so that nobody sees half a file.
+    bool saveFrame(const std::string& path, std::string& error);
+    const std::vector<TextRect>& textRects() const { return canvas_->textRects(); }
+
+    float scale() const { return canvas_ ? canvas_->scale() : 1.0f; }
+    bool vsync() const { return vsync_; }
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
+
+    // Set by SIGINT and SIGTERM while an app is initialised.
+    static const std::atomic<bool>& stopFlag();
+
+private:
+    void shutdown();
+
+    SdlOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlCanvas> canvas_;
+    SdlAudio audio_;
+    SdlInput input_;
+    SdlPlatform platform_;
+    bool sdl_ = false, ttf_ = false, signals_ = false, vsync_ = false;
+};
+
+}  // namespace rt

@@ -1,0 +1,110 @@
+// The game's shared records. Every handler reads and writes them directly.
+// Arrays over numbers (1..80), draw positions (1..20) and cards (1..20)
+// keep index 0 unused, so the code reads like the rules.
+//
+// Money is held as whole cents so that sums never drift; the settings file
+// still holds dollars with cents.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tamberlo {
+
+using Cents = std::int64_t;
+
+inline constexpr int kCards = 20;
+inline constexpr int kNumbers = 80;
+inline constexpr int kBalls = 20;
+inline constexpr int kMaxSpots = 10;
+inline constexpr int kMaxBet = 10;
+
+enum MarkState : std::uint8_t { Unmarked = 0, UnmarkPending = 1, Marked = 2 };
+
+struct CardState {
+    int bet = 0;            // credits, 0 or 1..10
+    int numberspicked = 0;  // spots, 0..10
+    std::array<MarkState, kNumbers + 1> remove{};
+    int hit = 0;
+    std::int64_t paid = 0;  // credits won in the last settled game
+    std::array<int, kBalls + 1> didhit{};
+};
+
+struct GameFlow {
+    int kenocard = 0;  // 0: the all-cards view
+    int ispicking = 0;
+    int gameover = 0;
+    Cents session = 0;
+    int bet = 0;            // mirror of the current card's bet
+    int numberspicked = 0;  // mirror of the current card's spots
+    int bettotal = 0;
+    std::int64_t totalwin = 0;
+    std::int64_t wincountup = 0;
+    Cents wincountupmoney = 0;
+};
+
+struct DrawState {
+    std::array<int, kBalls + 1> z{};
+    int marked = 0;
+    int same = 0;
+};
+
+struct BoardState {
+    std::array<int, kNumbers + 1> n{};
+};
+
+struct QuickPickState {
+    int shuffleup = 0;
+};
+
+struct Bankroll {
+    Cents credit = 0;
+    std::int64_t credits = 0;
+    Cents denom2 = 0;  // cents per credit
+    Cents overall = 0;
+    Cents bestwin = 0;
+    Cents allcardswin = 0;
+};
+
+struct Prefs {
+    int denom = 0;
+    int music = 0;
+    int theme = 0;
+    int speedpick = 0;
+    int showcredits = 0;
+};
+
+struct ScreenState {
+    int payoutcoins = 1;
+    int scrollleft = 980;
+};
+
+struct GameState {
+    std::array<CardState, kCards + 1> cards{};
+    GameFlow flow;
+    DrawState draw;
+    BoardState board;
+    QuickPickState quick;
+    Bankroll bank;
+    Prefs prefs;
+    ScreenState screen;
+};
+
+// The seven denominations in the order of the cycle.
+inline constexpr std::array<int, 7> kDenominations{1, 2, 5, 10, 25, 50, 100};
+
+inline bool isDenomination(int d) {
+    for (int v : kDenominations)
+        if (v == d) return true;
+    return false;
+}
+
+// credit / denom2 to the nearest whole credit, an exact half away from zero.
+inline std::int64_t creditsFor(Cents credit, Cents denom2) {
+    if (denom2 <= 0) return 0;
+    std::int64_t q = credit / denom2, r = credit % denom2;
+    if (2 * (r < 0 ? -r : r) >= denom2) q += credit < 0 ? -1 : 1;
+    return q;
+}
+
+}  // namespace tamberlo

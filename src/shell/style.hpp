@@ -1,0 +1,81 @@
+// The look shared by the screens and the sprite table: fonts and colours.
+#pragma once
+
+#include <array>
+
+#include "runtime/types.hpp"
+
+namespace tamberlo::style {
+
+// Font numbers. Sizes are logical pixels (the back end scales them).
+enum Font : int {
+    kSmall = 0,      // DejaVu Sans 11: the all-cards summary
+    kSmallBold,      // DejaVu Sans Bold 11: summary headers
+    kBody,           // DejaVu Sans 14
+    kBodyBold,       // DejaVu Sans Bold 14
+    kLabel,          // DejaVu Sans Bold 16: readouts
+    kHeading,        // DejaVu Sans Bold 20
+    kTitle,          // DejaVu Sans Bold 28: screen titles
+    kLogo,           // DejaVu Sans Bold 64
+    kButton,         // DejaVu Sans Bold 13: button captions
+    kCell,           // DejaVu Sans Bold 20: board numbers
+    kTicker,         // DejaVu Sans 16: the money ticker
+    kParagraph,      // DejaVu Sans 15: the help text
+    kParagraphBold,  // DejaVu Sans Bold 15
+    kFontCount
+};
+
+struct FontSpec {
+    const char* file;
+    int size;
+};
+
+inline constexpr std::array<FontSpec, kFontCount> kFonts{{
+    {"DejaVuSans.ttf", 11},
+    {"DejaVuSans-Bold.ttf", 11},
+    {"DejaVuSans.ttf", 14},
+    {"DejaVuSans-Bold.ttf", 14},
+    {"DejaVuSans-Bold.ttf", 16},
+    {"DejaVuSans-Bold.ttf", 20},
+    {"DejaVuSans-Bold.ttf", 28},
+    {"DejaVuSans-Bold.ttf", 64},
+    {"DejaVuSans-Bold.ttf", 13},
+    {"DejaVuSans-Bold.ttf", 20},
+    {"DejaVuSans.ttf", 16},
+    {"DejaVuSans.ttf", 15},
+    {"DejaVuSans-Bold.ttf", 15},
+}};
+
+// Text colours.
+inline constexpr rt::Color kIvory{246, 238, 214, 255};
+inline constexpr rt::Color kGold{242, 196, 92, 255};
+inline constexpr rt::Color kSoft{196, 214, 206, 255};
+inline constexpr rt::Color kDim{140, 168, 158, 255};
+inline constexpr rt::Color kInk{32, 30, 28, 255};
+
+// One colour per card, A to T: its button, its label and its marks.
+inline constexpr std::array<rt::Color, 21> kCardColors{{
+    {0, 0, 0, 0},
+    {155, 89, 182, 255},   // A purple
+    {46, 184, 92, 255},    // B green
+    {243, 146, 40, 255},   // C orange
+    {255, 105, 180, 255},  // D pink
+    {26, 188, 156, 255},   // E teal
+    {245, 215, 38, 255},   // F yellow
+    {231, 60, 50, 255},    // G red
+    {52, 120, 230, 255},   // H blue
+    {166, 226, 46, 255},   // I lime
+    {160, 102, 56, 255},   // J brown
+    {60, 220, 240, 255},   // K cyan
+    {220, 60, 220, 255},   // L magenta
+    {92, 114, 228, 255},   // M navy
+    {150, 150, 40, 255},   // N olive
+    {255, 127, 95, 255},   // O coral
+    {135, 200, 250, 255},  // P sky
+    {212, 175, 55, 255},   // Q gold
+    {200, 66, 98, 255},    // R maroon
+    {150, 250, 190, 255},  // S mint
+    {190, 160, 240, 255},  // T lavender
+}};
+
+}  // namespace tamberlo::style

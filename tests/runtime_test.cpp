@@ -1,0 +1,303 @@
+// The runtime's frame semantics, driven through the headless back end.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/headless/headless.hpp"
+#include "runtime/runtime.hpp"
+
+namespace {
+
+using rt::Instance;
+
+enum Kind { kProbe = 1, kOther, kTarget };
+
+std::vector<std::string> gLog;
+
+// An instance whose handlers log and can run an extra action.
+struct Probe : Instance {
+    explicit Probe(std::string n, Kind k = kProbe) : Instance(k), name(std::move(n)) {}
+    std::string name;
+    std::function<void(Probe&, const char*)> act;
+    void note(const char* pass) {
+        gLog.push_back(name + ":" + pass);
+        if (act) act(*this, pass);
+    }
+    void onGameStart() override { note("game"); }
+    void onScreenStart() override { note("start"); }
+    void onTimer(int i) override { note(i == 0 ? "timer0" : "timer1"); }
+    void onPress() override { note("press"); }
+    void onStep() override { note("step"); }
+    void onOverlap(Instance& o) override {
+        gLog.push_back(name + ":overlap:" + static_cast<Probe&>(o).name);
+        if (act) act(*this, "overlap");
+    }
+    void onDraw(rt::Canvas& c) override {
+        note("draw");
+        drawSelf(c);
+    }
+};
+
+struct World {
+    rt::SpriteBank sprites;
+    rt::SoundBank sounds;
+    rt::HeadlessCanvas canvas{sprites};
+    rt::HeadlessAudio audio{sounds};
+    rt::Mt64Random random{1};
+    rt::HeadlessPlatform platform;
+    rt::Runtime runtime{{&canvas, &audio, &random, &platform}, sprites, sounds};
+
+    World() { gLog.clear(); }
+    void frame(std::optional<rt::Point> press = {}) {
+        rt::FrameInput in;
+        in.press = press;
+        runtime.runFrame(in);
+    }
+};
+
+Probe& boxed(rt::Runtime& r, const std::string& name, float x, float y, Kind k = kProbe) {
+    auto& p = r.create<Probe>(name, k);
+    p.x = x;
+    p.y = y;
+    p.box = {-10, -10, 20, 20};
+    return p;
+}
+
+std::vector<std::string> only(const std::string& name) {
+    std::vector<std::string> out;
+    for (auto& l : gLog)
+        if (l.rfind(name + ":", 0) == 0) out.push_back(l.substr(name.size() + 1));
+    return out;
+}
+
+TEST(Runtime, FramesForRoundsToWholeFramesOfAtLeastOne) {
+    struct Case {
+        double seconds;
+        int frames;
+    };
+    for (auto c : {Case{0.75, 45}, Case{0.5, 30}, Case{0.2, 12}, Case{0.05, 3}, Case{0.02, 1}, Case{0.001, 1}, Case{0, 1}})
+        EXPECT_EQ(rt::framesFor(c.seconds), c.frames) << c.seconds;
+}
+
+TEST(Runtime, PassesRunInOrderAndNewcomersJoinFromTheNextPass) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        auto& a = boxed(r, "a", 50, 50);
+        a.takesPress = true;
+        a.listenOverlap(kProbe);
+        a.setTimer(0, 1);
+        a.act = [](Probe& self, const char* pass) {
+            std::string p = pass;
+            // One newcomer per pass; each must skip the pass that made it.
+            if (p == "timer0") boxed(self.runtime(), "t", 50, 50).takesPress = true;
+            if (p == "press") boxed(self.runtime(), "p", 50, 50);
+            if (p == "step") boxed(self.runtime(), "s", 50, 50);
+            if (p == "overlap" && !self.runtime().exists(kOther)) boxed(self.runtime(), "o", 50, 50, kOther);
+        };
+    });
+    w.runtime.start(0);
+    w.frame(rt::Point{50, 50});
+    EXPECT_EQ(only("a"), (std::vector<std::string>{"game", "start", "timer0", "press", "step", "overlap:t", "overlap:p",
+                                                   "overlap:s", "draw"}));
+    EXPECT_EQ(only("t"), (std::vector<std::string>{"press", "step", "draw"}));
+    EXPECT_EQ(only("p"), (std::vector<std::string>{"step", "draw"}));
+    EXPECT_EQ(only("s"), (std::vector<std::string>{"draw"}));
+    EXPECT_EQ(only("o"), (std::vector<std::string>{"draw"}));
+}
+
+TEST(Runtime, DestroyedInstanceTakesPartInNoLaterPassAndIsNotDrawn) {
+    World w;
+    Probe* victim = nullptr;
+    w.runtime.addScreen(0, [&](rt::Runtime& r) {
+        auto& killer = boxed(r, "k", 10, 10);
+        victim = &boxed(r, "v", 10, 10);
+        victim->setTimer(0, 1);
+        killer.act = [&](Probe&, const char* pass) {
+            if (std::string(pass) == "step") victim->destroy();
+        };
+    });
+    w.runtime.start(0);
+    w.frame();
+    // The victim's timer ran before the step pass; the victim's own step
+    // comes after the killer's, so it is skipped, and so is its draw.
+    EXPECT_EQ(only("v"), (std::vector<std::string>{"game", "start", "timer0"}));
+    EXPECT_EQ(w.runtime.instanceCount(), 1u);
+}
+
+TEST(Runtime, PressReachesEveryInstanceUnderThePointThatTakesPresses) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        boxed(r, "under", 100, 100).takesPress = true;
+        auto& over = boxed(r, "over", 100, 100);
+        over.takesPress = true;
+        over.layer = 10;  // drawn on top; still both get the press
+        boxed(r, "deaf", 100, 100);
+        boxed(r, "away", 200, 100).takesPress = true;
+        auto& hidden = boxed(r, "hidden", 100, 100);
+        hidden.takesPress = true;
+        hidden.visible = false;  // hiding only stops drawing
+    });
+    w.runtime.start(0);
+    gLog.clear();
+    w.frame(rt::Point{105, 95});
+    EXPECT_EQ(only("under"), (std::vector<std::string>{"press", "step", "draw"}));
+    EXPECT_EQ(only("over"), (std::vector<std::string>{"press", "step", "draw"}));
+    EXPECT_EQ(only("hidden"), (std::vector<std::string>{"press", "step", "draw"}));
+    EXPECT_EQ(only("deaf"), (std::vector<std::string>{"step", "draw"}));
+    EXPECT_EQ(only("away"), (std::vector<std::string>{"step", "draw"}));
+    // The box is half-open: its right edge belongs to the neighbour.
+    gLog.clear();
+    w.frame(rt::Point{110, 100});
+    EXPECT_TRUE(only("under").size() == 2u);
+}
+
+TEST(Runtime, OverlapRunsOncePerPairEveryFrameAndSkipsADestroyedPartner) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        auto& cell = boxed(r, "cell", 300, 300);
+        cell.listenOverlap(kTarget);
+        boxed(r, "m1", 300, 300, kTarget);
+        boxed(r, "m2", 302, 298, kTarget);
+        boxed(r, "far", 365, 300, kTarget);    // the next point: must not overlap
+        boxed(r, "other", 300, 300, kOther);   // a kind the cell does not listen to
+        cell.act = [](Probe& self, const char* pass) {
+            if (std::string(pass) != "overlap") return;
+            // Handling the first partner destroys the second, which is
+            // then skipped in this pass and gone in the next frame.
+            self.runtime().forEach(kTarget, [](Instance& m) {
+                if (static_cast<Probe&>(m).name == "m2") m.destroy();
+            });
+        };
+    });
+    w.runtime.start(0);
+    w.frame();
+    w.frame();
+    auto log = only("cell");
+    EXPECT_EQ(log, (std::vector<std::string>{"game", "start", "step", "overlap:m1", "draw", "step", "overlap:m1", "draw"}));
+}
+
+TEST(Runtime, HandlerMayDestroyItsPartnerAndLaterListenersSkipIt) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        auto& first = boxed(r, "first", 10, 10);
+        first.listenOverlap(kTarget);
+        first.act = [](Probe& self, const char* pass) {
+            if (std::string(pass) == "overlap") self.runtime().destroyAll(kTarget);
+        };
+        boxed(r, "second", 10, 10).listenOverlap(kTarget);
+        boxed(r, "mark", 10, 10, kTarget);
+    });
+    w.runtime.start(0);
+    w.frame();
+    EXPECT_EQ(only("first"), (std::vector<std::string>{"game", "start", "step", "overlap:mark", "draw"}));
+    EXPECT_EQ(only("second"), (std::vector<std::string>{"game", "start", "step", "draw"}));
+}
+
+TEST(Runtime, TimerFiresOnceAfterNFramesAndCanReArmItself) {
+    World w;
+    std::vector<std::int64_t> fired;
+    w.runtime.addScreen(0, [&](rt::Runtime& r) {
+        auto& t = r.create<Probe>("t");
+        t.setTimer(0, 3);  // armed before frame 1: fires in frame 3
+        t.act = [&](Probe& self, const char* pass) {
+            if (std::string(pass) != "timer0") return;
+            fired.push_back(self.runtime().frameIndex());
+            if (fired.size() < 3) self.setTimer(0, 2);
+            // A timer armed inside the timer pass for one frame fires in
+            // the next frame, not in this one.
+            self.setTimer(1, 1);
+        };
+    });
+    w.runtime.start(0);
+    for (int i = 0; i < 12; ++i) w.frame();
+    EXPECT_EQ(fired, (std::vector<std::int64_t>{3, 5, 7}));
+    int t1 = 0;
+    for (auto& l : only("t")) t1 += l == "timer1";
+    EXPECT_EQ(t1, 3);  // frames 4, 6 and 8
+}
+
+TEST(Runtime, ScreenSwitchHappensAtTheEndOfTheFrameAndEndsTheOldScreen) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        auto& a = r.create<Probe>("a");
+        a.setTimer(0, 2);  // would fire in frame 2, but the screen ends first
+        a.act = [](Probe& self, const char* pass) {
+            if (std::string(pass) == "step" && self.runtime().frameIndex() == 1) self.runtime().gotoScreen(1);
+        };
+    });
+    w.runtime.addScreen(1, [](rt::Runtime& r) { r.create<Probe>("b"); });
+    w.runtime.start(0);
+    w.frame();
+    EXPECT_EQ(w.runtime.screen(), 1);
+    w.frame();
+    w.frame();
+    // Game start runs once, on the first screen only; the old screen still
+    // drew its last frame; the new one started before its first frame.
+    EXPECT_EQ(only("a"), (std::vector<std::string>{"game", "start", "step", "draw"}));
+    EXPECT_EQ(only("b"), (std::vector<std::string>{"start", "step", "draw", "step", "draw"}));
+}
+
+TEST(Runtime, SpritesRestartAtFrameZeroAndAnimateAfterDrawing) {
+    World w;
+    rt::SpriteDef def;
+    def.name = "s";
+    def.frames.resize(4);
+    rt::SpriteId s = w.sprites.add(def);
+    Probe* p = nullptr;
+    w.runtime.addScreen(0, [&](rt::Runtime& r) {
+        p = &r.create<Probe>("p");
+        p->setSprite(s);
+        p->animSpeed = 1;
+    });
+    w.runtime.start(0);
+    std::vector<int> drawn;
+    for (int i = 0; i < 6; ++i) {
+        w.frame();
+        drawn.push_back(w.canvas.sprites.at(0).frame);
+    }
+    EXPECT_EQ(drawn, (std::vector<int>{0, 1, 2, 3, 0, 1}));
+    p->setSprite(s);  // same sprite again: back to frame 0
+    w.frame();
+    EXPECT_EQ(w.canvas.sprites.at(0).frame, 0);
+    p->visible = false;
+    w.frame();
+    EXPECT_TRUE(w.canvas.sprites.empty());
+}
+
+TEST(Runtime, KindQueriesAndVisibility) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        r.create<Probe>("x", kTarget);
+        r.create<Probe>("y", kTarget);
+        r.create<Probe>("z", kOther);
+    });
+    w.runtime.start(0);
+    EXPECT_EQ(w.runtime.count(kTarget), 2);
+    w.runtime.setKindVisible(kTarget, false);
+    int hidden = 0;
+    w.runtime.forEachInstance([&](Instance& in) { hidden += !in.visible; });
+    EXPECT_EQ(hidden, 2);
+    w.runtime.destroyAll(kTarget);
+    EXPECT_FALSE(w.runtime.exists(kTarget));
+    EXPECT_TRUE(w.runtime.exists(kOther));
+    w.frame();
+    EXPECT_EQ(w.runtime.instanceCount(), 1u);
+}
+
+TEST(Runtime, RandomIsUniformInRangeAndReproducible) {
+    rt::Mt64Random a(42), b(42);
+    std::vector<int> counts(81);
+    for (int i = 0; i < 80000; ++i) {
+        int v = a.uniform(1, 80);
+        ASSERT_GE(v, 1);
+        ASSERT_LE(v, 80);
+        ++counts[static_cast<std::size_t>(v)];
+        ASSERT_EQ(v, b.uniform(1, 80));
+    }
+    for (int v = 1; v <= 80; ++v) EXPECT_NEAR(counts[static_cast<std::size_t>(v)], 1000, 160) << v;
+}
+
+}  // namespace

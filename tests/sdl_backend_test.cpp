@@ -1,0 +1,680 @@
+// The SDL back end under the dummy video and audio drivers: what it draws,
+// what it caches, how presses and sounds come through, and how it ends.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/runtime.hpp"
+#include "runtime/sdl/letterbox.hpp"
+#include "runtime/sdl/sdl_app.hpp"
+#include "support/paths.hpp"
+
+namespace {
+
+using namespace rt;
+namespace fs = std::filesystem;
+
+const std::string kData = (fs::path(__FILE__).parent_path() / "data").string();
+const std::string kFonts = TAMBERLO_FONT_DIR;
+constexpr int kSmall = 0, kBig = 1;  // fonts of the fixture
+
+
+SpriteLayer square(const std::string& fill) { return svgLayer("sdl_square.svg", {{"FILL", fill}}); }
+
+Color pixel(SDL_Surface* s, int x, int y) {
+    Uint32 v = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    Color c;
+    SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+}
+
+::testing::AssertionResult near(Color got, Color want, int tol = 2) {
+    auto d = [](int a, int b) { return std::abs(a - b); };
+    if (d(got.r, want.r) <= tol && d(got.g, want.g) <= tol && d(got.b, want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
+                                         << ") want (" << int(want.r) << "," << int(want.g) << "," << int(want.b)
+                                         << ")";
+}
+
+bool isBlack(Color c) { return c.r < 8 && c.g < 8 && c.b < 8; }
+
+// Stereo PCM of a quiet square-ish tone.
+std::vector<std::int16_t> tone(double seconds) {
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(seconds * SdlAudio::kRate) * 2);
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = (i / 200) % 2 ? 3000 : -3000;
+    return pcm;
+}
+
+class SdlBackend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // CTest sets these; a hand-run test binary gets the same.
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+
+    SdlOptions options() const {
+        SdlOptions o;
+        o.title = "tamberlo test";
+        o.assetDir = kData;
+        o.fontDir = kFonts;
+        o.fonts = {{"DejaVuSans.ttf", 12}, {"DejaVuSans-Bold.ttf", 20}};
+        return o;
+    }
+
+    ::testing::AssertionResult start(const SdlOptions& o) {
+        std::string err;
+        if (!app.init(o, bank, sounds, err)) return ::testing::AssertionFailure() << err;
+        if (app.scale() != 1.0f) return ::testing::AssertionFailure() << "scale " << app.scale();
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult start() { return start(options()); }
+
+    SurfacePtr frame() {
+        std::string err;
+        SurfacePtr s = app.canvas().capture(err);
+        EXPECT_TRUE(s) << err;
+        return s;
+    }
+
+    SurfacePtr loadPng(const std::string& path) {
+        SDL_Surface* raw = IMG_Load(path.c_str());
+        EXPECT_NE(raw, nullptr) << IMG_GetError();
+        SDL_Surface* argb = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        SDL_FreeSurface(raw);
+        return {argb, &SDL_FreeSurface};
+    }
+
+    SpriteBank bank;
+    SoundBank sounds;
+    testing_support::TempDir tmp;
+    SdlApp app;  // last: goes first, before the tables it reads
+};
+
+// Suites carry "sdl" in their names, so that `ctest -R sdl` finds them.
+using sdlSprite = SdlBackend;
+using sdlShape = SdlBackend;
+using sdlText = SdlBackend;
+using sdlInput = SdlBackend;
+using sdlStartup = SdlBackend;
+
+// ---- Sprites ----------------------------------------------------------------
+
+// Red square (its fill put in by replacement), half-transparent white over
+// its left half, then a green block of text centred on (30, 20).
+SpriteDef layeredSprite() {
+    return spriteDef("sLayered", 40, 40, 20, 20,
+                     {{{square("#ff0000"), svgLayer("sdl_halfwhite.svg"),
+                        textLayer("\xE2\x96\x88", kSmall, {0, 255, 0, 255}, 30, 20)}}});
+}
+
+TEST_F(sdlSprite, LayeredSpriteIsDrawnAtItsOriginInTheSavedFrame) {
+    const SpriteId id = bank.add(layeredSprite());
+    const SpriteId veil = bank.add(spriteDef("sVeil", 40, 40, 0, 0, {{{svgLayer("sdl_halfwhite.svg")}}}));
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    c.beginFrame();
+    c.sprite(id, 0, 100, 200);        // covers [80, 120) x [180, 220)
+    c.sprite(id, 0, 300, 200, 0.5f);  // the same, half faded
+    c.sprite(veil, 0, 500, 200);      // a translucent layer alone keeps its colour
+    c.endFrame();
+
+    const std::string png = tmp.file("frame.png");
+    std::string err;
+    ASSERT_TRUE(app.saveFrame(png, err)) << err;
+    EXPECT_FALSE(fs::exists(png + ".part"));
+    SurfacePtr s = loadPng(png);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->w, kScreenW);
+    ASSERT_EQ(s->h, kScreenH);
+
+    const Color red{255, 0, 0, 255}, pink{255, 128, 128, 255}, green{0, 255, 0, 255};
+    EXPECT_TRUE(near(pixel(s.get(), 80, 180), pink));    // top-left corner: white over red
+    EXPECT_TRUE(near(pixel(s.get(), 85, 200), pink));
+    EXPECT_TRUE(near(pixel(s.get(), 102, 183), red));    // right half, clear of the text
+    EXPECT_TRUE(near(pixel(s.get(), 119, 219), red));    // bottom-right corner
+    EXPECT_TRUE(near(pixel(s.get(), 110, 200), green));  // the text layer, on top
+    for (auto [x, y] : {std::pair{79, 200}, {120, 200}, {100, 179}, {100, 220}})
+        EXPECT_TRUE(isBlack(pixel(s.get(), x, y))) << x << "," << y;
+    EXPECT_TRUE(near(pixel(s.get(), 302, 183), {128, 0, 0, 255}));  // alpha 0.5 over black
+    EXPECT_TRUE(near(pixel(s.get(), 505, 220), {128, 128, 128, 255}));
+}
+
+TEST_F(sdlSprite, AtDoubleScaleEverythingIsMadeAndPlacedInDevicePixels) {
+    const SpriteId id = bank.add(layeredSprite());
+    ASSERT_TRUE(start());
+    SdlCanvas big(app.renderer(), bank, kData, 2.0f);
+    std::string err;
+    ASSERT_TRUE(big.openFonts(kFonts, options().fonts, err)) << err;
+    ASSERT_TRUE(big.createTarget(err)) << err;
+    big.beginFrame();
+    big.sprite(id, 0, 100, 200);  // logical [80, 120) x [180, 220)
+    big.text("Bet 5", 480, 300, kSmall, {255, 255, 255, 255}, Align::Right);
+    big.endFrame();
+    SurfacePtr s = big.capture(err);
+    ASSERT_TRUE(s) << err;
+    ASSERT_EQ(s->w, 2 * kScreenW);
+    EXPECT_TRUE(near(pixel(s.get(), 160, 360), {255, 128, 128, 255}));
+    EXPECT_TRUE(near(pixel(s.get(), 239, 439), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(s.get(), 220, 400), {0, 255, 0, 255}));
+    EXPECT_TRUE(isBlack(pixel(s.get(), 159, 400)));
+    EXPECT_TRUE(isBlack(pixel(s.get(), 240, 400)));
+
+    // The text is made at twice the size and reported in logical pixels,
+    // so it measures about what it does at 1x.
+    SdlCanvas& one = app.canvas();
+    one.beginFrame();
+    one.text("Bet 5", 480, 300, kSmall, {255, 255, 255, 255}, Align::Right);
+    one.endFrame();
+    ASSERT_EQ(big.textRects().size(), 1u);
+    const Rect r = big.textRects()[0].rect, r1 = one.textRects()[0].rect;
+    EXPECT_FLOAT_EQ(r.x + r.w, 480);
+    EXPECT_FLOAT_EQ(r.y, 300);
+    EXPECT_NEAR(r.w, r1.w, 2.0f);
+    EXPECT_NEAR(big.lineHeight(kSmall), one.lineHeight(kSmall), 1.0f);
+    int inkRight = 0;
+    for (int py = 600; py < 640; ++py)
+        for (int px = 0; px < s->w; ++px)
+            if (!isBlack(pixel(s.get(), px, py))) inkRight = std::max(inkRight, px);
+    EXPECT_GT(inkRight, 900);  // device pixels: the line ends near 960, not 480
+    EXPECT_LT(inkRight, 960);
+}
+
+TEST_F(sdlSprite, IdenticalFramesShareOneTextureAndOthersDoNot) {
+    const SpriteId a = bank.add(spriteDef("sA", 40, 40, 0, 0, {{{square("#ff0000")}}, {{square("#0000ff")}}, {{square("#ff0000")}}}));
+    const SpriteId b = bank.add(spriteDef("sB", 40, 40, 5, 5, {{{square("#ff0000")}}}));
+    const SpriteId small = bank.add(spriteDef("sSmall", 30, 30, 0, 0, {{{square("#ff0000")}}}));
+    const SpriteId veil = bank.add(spriteDef("sVeil", 40, 40, 0, 0, {{{svgLayer("sdl_halfwhite.svg")}}}));
+    const SpriteId bare = bank.add(spriteDef("sBare", 40, 40, 0, 0, {{{svgLayer("sdl_square.svg")}}}));
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    SDL_Texture* red = c.spriteTexture(a, 0);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(c.spriteTexture(a, 2), red);
+    EXPECT_EQ(c.spriteTexture(b, 0), red);  // another sprite, same look and size
+    EXPECT_NE(c.spriteTexture(a, 1), red);
+    EXPECT_NE(c.spriteTexture(small, 0), red);  // same layers, other size
+    EXPECT_NE(c.spriteTexture(veil, 0), c.spriteTexture(bare, 0));  // other files
+    EXPECT_EQ(c.spriteTexture(a, 3), nullptr);
+}
+
+TEST_F(sdlSprite, PreloadMakesEverySpriteAheadOfItsFirstDraw) {
+    for (int i = 0; i < 5; ++i) bank.add(spriteDef("s" + std::to_string(i), 40, 40, 0, 0, {{{square("#00ff00")}}}));
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    EXPECT_FALSE(c.allPreloaded());
+    c.preload(0);
+    EXPECT_FALSE(c.allPreloaded());
+    c.preload(60000);
+    EXPECT_TRUE(c.allPreloaded());
+}
+
+TEST_F(sdlSprite, MissingSvgSaysSoOnceAndDrawsNothing) {
+    const SpriteId id = bank.add(spriteDef("sGone", 40, 40, 0, 0, {{{svgLayer("sdl_not_there.svg")}}}));
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    ::testing::internal::CaptureStderr();
+    c.beginFrame();
+    c.sprite(id, 0, 10, 10);
+    c.sprite(id, 0, 10, 10);
+    c.endFrame();
+    c.preload(1000);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.spriteTexture(id, 0), nullptr);
+    std::size_t mentions = 0;
+    for (auto at = said.find("sdl_not_there.svg"); at != std::string::npos; at = said.find("sdl_not_there.svg", at + 1))
+        ++mentions;
+    EXPECT_EQ(mentions, 1u) << said;
+    SurfacePtr s = frame();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(isBlack(pixel(s.get(), 20, 20)));
+}
+
+// ---- Shapes -------------------------------------------------------------------
+
+TEST_F(sdlShape, RectanglesBlendAndLinesHaveTheirWidth) {
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    c.beginFrame();
+    c.fillRect({400, 300, 50, 50}, {0, 0, 255, 128});
+    c.line(500, 100, 600, 100, {255, 255, 255, 255}, 4);
+    c.line(500, 150, 600, 150, {255, 255, 255, 255}, 1);
+    c.endFrame();
+    SurfacePtr s = frame();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(near(pixel(s.get(), 425, 325), {0, 0, 128, 255}));
+    EXPECT_TRUE(isBlack(pixel(s.get(), 399, 325)));
+    EXPECT_TRUE(isBlack(pixel(s.get(), 450, 325)));  // half-open, like Rect
+    EXPECT_TRUE(near(pixel(s.get(), 550, 98), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixel(s.get(), 550, 101), {255, 255, 255, 255}));
+    EXPECT_TRUE(isBlack(pixel(s.get(), 550, 95)));
+    EXPECT_TRUE(isBlack(pixel(s.get(), 550, 104)));
+    EXPECT_TRUE(near(pixel(s.get(), 550, 150), {255, 255, 255, 255}));
+    EXPECT_TRUE(isBlack(pixel(s.get(), 550, 152)));
+}
+
+// ---- Text ---------------------------------------------------------------------
+
+TEST_F(sdlText, TextCacheRendersEachLineOnceAndForgetsTheLeastRecent) {
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    const Color ivory{246, 238, 214, 255}, gold{242, 196, 92, 255};
+    SDL_Texture* bet = c.textTexture("Bet 5", kSmall, ivory);
+    ASSERT_NE(bet, nullptr);
+    EXPECT_EQ(c.textTexture("Bet 5", kSmall, ivory), bet);
+    EXPECT_NE(c.textTexture("Bet 5", kSmall, gold), bet);
+    EXPECT_NE(c.textTexture("Bet 5", kBig, ivory), bet);
+    const std::size_t made = c.textRenders();
+    for (int f = 0; f < 3; ++f) {
+        c.beginFrame();
+        c.text("Bet 5#Win 10", 10, 10, kSmall, ivory, Align::Left);
+        c.endFrame();
+    }
+    EXPECT_EQ(c.textRenders(), made + 1);  // only "Win 10" is new
+    EXPECT_EQ(c.textTexture("Bet 5", kSmall, ivory), bet);
+
+    c.setTextCacheCapacity(2);
+    EXPECT_EQ(c.textCacheSize(), 2u);
+    const std::size_t base = c.textRenders();
+    c.textTexture("one", kSmall, ivory);
+    c.textTexture("two", kSmall, ivory);
+    c.textTexture("one", kSmall, ivory);    // now the most recent
+    c.textTexture("three", kSmall, ivory);  // pushes out "two"
+    EXPECT_EQ(c.textRenders(), base + 3);
+    EXPECT_EQ(c.textCacheSize(), 2u);
+    c.textTexture("one", kSmall, ivory);
+    EXPECT_EQ(c.textRenders(), base + 3);
+    c.textTexture("two", kSmall, ivory);
+    EXPECT_EQ(c.textRenders(), base + 4);
+}
+
+struct TextCase {
+    const char* name;
+    const char* text;
+    Align align;
+    std::vector<std::pair<std::string, int>> lines;  // text and line number
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.text; }
+
+class SdlTextLayout : public SdlBackend, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(SdlTextLayout, RectanglesFollowAlignmentAndLinesAndHoldTheInk) {
+    const TextCase& tc = GetParam();
+    ASSERT_TRUE(start());
+    TTF_Font* ref = TTF_OpenFont((fs::path(kFonts) / "DejaVuSans-Bold.ttf").c_str(), 20);
+    ASSERT_NE(ref, nullptr);
+    const float skip = static_cast<float>(TTF_FontLineSkip(ref));
+    const float x = 480, y = 100;
+    SdlCanvas& c = app.canvas();
+    c.beginFrame();
+    c.text(tc.text, x, y, kBig, {255, 255, 255, 255}, tc.align);
+    c.endFrame();
+    EXPECT_FLOAT_EQ(c.lineHeight(kBig), skip);
+
+    const auto& rects = app.textRects();
+    ASSERT_EQ(rects.size(), tc.lines.size());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const Rect& r = rects[i].rect;
+        SCOPED_TRACE(rects[i].text);
+        EXPECT_EQ(rects[i].text, tc.lines[i].first);
+        EXPECT_EQ(rects[i].font, kBig);
+        int w = 0, h = 0;
+        TTF_SizeUTF8(ref, tc.lines[i].first.c_str(), &w, &h);
+        EXPECT_FLOAT_EQ(r.w, static_cast<float>(w));
+        EXPECT_FLOAT_EQ(r.h, skip);
+        EXPECT_FLOAT_EQ(r.y, y + skip * static_cast<float>(tc.lines[i].second));
+        const float anchor = tc.align == Align::Left ? r.x : tc.align == Align::Center ? r.x + r.w / 2 : r.x + r.w;
+        EXPECT_NEAR(anchor, x, tc.align == Align::Center ? 0.5f : 0.0f);
+    }
+    TTF_CloseFont(ref);
+
+    // Every rectangle holds ink, and there is no ink outside them.
+    SurfacePtr s = frame();
+    ASSERT_TRUE(s);
+    std::vector<int> inkIn(rects.size(), 0);
+    int stray = 0;
+    for (int py = 0; py < s->h; ++py)
+        for (int px = 0; px < s->w; ++px) {
+            if (isBlack(pixel(s.get(), px, py))) continue;
+            bool inside = false;
+            for (std::size_t i = 0; i < rects.size(); ++i)
+                if (rects[i].rect.contains(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f)) {
+                    ++inkIn[i];
+                    inside = true;
+                }
+            stray += inside ? 0 : 1;
+        }
+    EXPECT_EQ(stray, 0);
+    for (std::size_t i = 0; i < rects.size(); ++i) EXPECT_GT(inkIn[i], 0) << rects[i].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(sdl, SdlTextLayout,
+                         ::testing::Values(TextCase{"Left", "Wide line#i", Align::Left, {{"Wide line", 0}, {"i", 1}}},
+                                           TextCase{"Centre", "Wide line#i", Align::Center, {{"Wide line", 0}, {"i", 1}}},
+                                           TextCase{"Right", "Wide line#i", Align::Right, {{"Wide line", 0}, {"i", 1}}},
+                                           TextCase{"EmptyLines", "Top##Bottom#", Align::Left, {{"Top", 0}, {"Bottom", 2}}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Letterbox and input ------------------------------------------------------
+
+TEST(sdlLetterbox, PressesMapThroughTheBarsToWholeLogicalPixels) {
+    struct Case {
+        int winW, winH;
+        float x, y;
+        std::optional<Point> want;
+    };
+    const Case cases[] = {
+        {960, 600, 0, 0, Point{0, 0}},
+        {960, 600, 959, 599, Point{959, 599}},
+        {1920, 1200, 1919, 1199, Point{959, 599}},
+        {1920, 1200, 961, 601, Point{480, 300}},
+        {1200, 600, 119, 300, std::nullopt},  // bars of 120 left and right
+        {1200, 600, 120, 0, Point{0, 0}},
+        {1200, 600, 1079, 599, Point{959, 599}},
+        {1200, 600, 1080, 300, std::nullopt},
+        {960, 800, 400, 99, std::nullopt},  // bars of 100 above and below
+        {960, 800, 0, 100, Point{0, 0}},
+        {960, 800, 959, 699, Point{959, 599}},
+        {960, 800, 400, 700, std::nullopt},
+        {960, 600, -1, 10, std::nullopt},
+        {960, 600, 960, 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.winW << "x" << c.winH << " at " << c.x << "," << c.y);
+        auto got = windowToLogical(c.x, c.y, c.winW, c.winH);
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (got) {
+            EXPECT_EQ(got->x, c.want->x);
+            EXPECT_EQ(got->y, c.want->y);
+        }
+    }
+    const Letterbox wide = fitLetterbox(1200, 600);
+    EXPECT_EQ(wide.x, 120);
+    EXPECT_EQ(wide.w, 960);
+    EXPECT_EQ(wide.h, 600);
+}
+
+TEST(sdlLetterbox, WindowScaleIsTheLargestQuarterStepThatFits) {
+    const std::tuple<int, int, double> cases[] = {
+        {1920, 1080, 1.5}, {1366, 768, 1.0}, {3840, 2160, 3.0}, {2560, 1440, 2.0}, {800, 600, 1.0}, {1024, 768, 1.0}};
+    for (auto [w, h, want] : cases) EXPECT_EQ(chooseWindowScale(w, h), want) << w << "x" << h;
+}
+
+SDL_Event mouseDown(int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = button;
+    e.button.which = which;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event key(SDL_Keycode k, Uint8 repeat) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    e.key.repeat = repeat;
+    return e;
+}
+
+TEST_F(sdlInput, OnePressPerFrameInOrderAndTheRestIgnored) {
+    ASSERT_TRUE(start());
+    SdlInput& in = app.input();
+    in.next();  // the window's own start-up events
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.5f;
+    std::vector<SDL_Event> events = {mouseDown(10, 20),
+                                     mouseDown(30, 40, SDL_BUTTON_RIGHT),
+                                     finger,
+                                     mouseDown(480, 300, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),  // the finger again
+                                     mouseDown(959, 599),
+                                     key(SDLK_BACKSPACE, 1)};
+    for (SDL_Event& e : events) ASSERT_EQ(SDL_PushEvent(&e), 1);
+
+    FrameInput f1 = in.next();
+    ASSERT_TRUE(f1.press);
+    EXPECT_EQ(f1.press->x, 10);
+    EXPECT_EQ(f1.press->y, 20);
+    EXPECT_FALSE(f1.backspace);
+
+    SDL_Event bs = key(SDLK_BACKSPACE, 0);
+    SDL_PushEvent(&bs);
+    FrameInput f2 = in.next();
+    ASSERT_TRUE(f2.press);
+    EXPECT_EQ(f2.press->x, 480);
+    EXPECT_EQ(f2.press->y, 300);
+    EXPECT_TRUE(f2.backspace);
+
+    FrameInput f3 = in.next();
+    ASSERT_TRUE(f3.press);
+    EXPECT_EQ(f3.press->x, 959);
+    EXPECT_EQ(f3.press->y, 599);
+    EXPECT_FALSE(f3.backspace);
+
+    FrameInput f4 = in.next();
+    EXPECT_FALSE(f4.press);
+    EXPECT_FALSE(f4.quit);
+
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    EXPECT_TRUE(in.next().quit);
+}
+
+// ---- The loop -----------------------------------------------------------------
+
+// Walks right by 10 pixels a frame and sends itself a signal in frame 6.
+struct Walker : Instance {
+    Walker(SpriteId s, int sig) : Instance(0), signal(sig) { setSprite(s); }
+    void onStep() override {
+        x = 100.0f + 10.0f * static_cast<float>(runtime().frameIndex());
+        y = 300;
+        if (runtime().frameIndex() == 6) std::raise(signal);
+    }
+    int signal;
+};
+
+class SdlLoop : public SdlBackend, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SdlLoop, SignalEndsTheLoopWithZeroAfterSavingTheAskedFrame) {
+    const SpriteId id = bank.add(spriteDef("sDot", 4, 4, 0, 0, {{{square("#ffffff")}}}));
+    SdlOptions o = options();
+    o.screenshotPath = tmp.file("shot.png");
+    o.screenshotFrame = 3;
+    ASSERT_TRUE(start(o));
+    Mt64Random random(1);
+    Runtime rt({&app.canvas(), &app.audio(), &random, &app.platform()}, bank, sounds);
+    const int sig = GetParam();
+    rt.addScreen(0, [&](Runtime& r) { r.create<Walker>(id, sig); });
+    rt.start(0);
+
+    EXPECT_EQ(app.run(rt), 0);
+    EXPECT_EQ(rt.frameIndex(), 7);  // the signal is read as quit by the next frame
+    ASSERT_TRUE(fs::exists(o.screenshotPath));
+    EXPECT_FALSE(fs::exists(o.screenshotPath + ".part"));
+    SurfacePtr s = loadPng(o.screenshotPath);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(near(pixel(s.get(), 131, 301), {255, 255, 255, 255}));  // frame 3 stood at x = 130
+    EXPECT_TRUE(isBlack(pixel(s.get(), 141, 301)));
+}
+
+INSTANTIATE_TEST_SUITE_P(sdl, SdlLoop, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& p) { return std::string(p.param == SIGINT ? "Sigint" : "Sigterm"); });
+
+// ---- Start-up errors ------------------------------------------------------------
+
+TEST_F(sdlStartup, MissingFontNamesTheFileAndThePackage) {
+    SdlOptions o = options();
+    o.fontDir = tmp.path();
+    std::string err;
+    EXPECT_FALSE(app.init(o, bank, sounds, err));
+    EXPECT_NE(err.find(tmp.file("DejaVuSans.ttf")), std::string::npos) << err;
+    EXPECT_NE(err.find("fonts-dejavu-core"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos);
+}
+
+// Sets environment variables for a while; nullptr unsets one.
+class EnvFor {
+public:
+    EnvFor(std::initializer_list<std::pair<const char*, const char*>> vars) {
+        for (auto [name, value] : vars) {
+            const char* was = getenv(name);
+            saved_.push_back({name, was ? std::optional<std::string>(was) : std::nullopt});
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~EnvFor() {
+        for (auto& [name, was] : saved_) {
+            if (was)
+                setenv(name, was->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(sdlStartup, NoVideoIsAOneLineErrorThatSaysWhatToDo) {
+    // An unknown driver, and no display at all (SDL would fall back to
+    // drawing nowhere).
+    const char* drivers[] = {"no-such-driver", nullptr};
+    for (const char* driver : drivers) {
+        SCOPED_TRACE(driver ? driver : "no driver asked for");
+        EnvFor env{{"SDL_VIDEODRIVER", driver}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}};
+        SdlApp other;
+        std::string err;
+        if (other.init(options(), bank, sounds, err)) {
+            const std::string got = SDL_GetCurrentVideoDriver();
+            EXPECT_TRUE(got != "dummy" && got != "offscreen") << got;
+            GTEST_SKIP() << "this machine has a display: " << got;
+        }
+        EXPECT_EQ(err.rfind("no usable video", 0), 0u) << err;
+        EXPECT_NE(err.find("SDL_VIDEODRIVER=dummy"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), std::string::npos);
+    }
+}
+
+// ---- Sound --------------------------------------------------------------------
+
+TEST(sdlAudio, LoopsAreTrackedWithoutADevice) {
+    SdlAudio a;  // never opened: silent
+    ASSERT_TRUE(a.silent());
+    a.provide(0, [] { return tone(0.1); }, false);
+    a.provide(1, [] { return tone(0.1); }, true);
+    a.loop(1);
+    EXPECT_TRUE(a.isPlaying(1));
+    for (int i = 0; i < 3; ++i) a.endFrame();
+    EXPECT_TRUE(a.isPlaying(1));
+    a.play(0);
+    a.endFrame();
+    EXPECT_FALSE(a.isPlaying(0));
+    a.stop(1);
+    EXPECT_FALSE(a.isPlaying(1));
+    EXPECT_FALSE(a.isPlaying(7));  // never heard of
+    a.stop(7);
+}
+
+class sdlAudioDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        std::string why;
+        if (!audio.open(why)) GTEST_SKIP() << why;
+    }
+    SdlAudio audio;
+};
+
+TEST_F(sdlAudioDevice, PlaysOfOneFrameShareOneSomewhatLouderVoice) {
+    audio.provide(0, [] { return tone(2.0); }, false);
+    ASSERT_TRUE(audio.ready(0));
+    for (int i = 0; i < 20; ++i) audio.play(0);
+    EXPECT_TRUE(audio.isPlaying(0));
+    audio.endFrame();
+    std::vector<int> v = audio.voiceVolumes(0);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], SdlAudio::coalescedVolume(20));
+
+    audio.play(0);  // the next frame: a voice of its own
+    audio.endFrame();
+    v = audio.voiceVolumes(0);
+    std::sort(v.begin(), v.end());
+    EXPECT_EQ(v, (std::vector<int>{SdlAudio::kEffectVolume, SdlAudio::coalescedVolume(20)}));
+
+    audio.stop(0);
+    EXPECT_TRUE(audio.voiceVolumes(0).empty());
+    EXPECT_FALSE(audio.isPlaying(0));
+}
+
+TEST(sdlAudio, CoalescingRaisesModestlyAndNeverPastFull) {
+    EXPECT_EQ(SdlAudio::coalescedVolume(1), SdlAudio::kEffectVolume);
+    EXPECT_GT(SdlAudio::coalescedVolume(2), SdlAudio::kEffectVolume);
+    int before = SdlAudio::coalescedVolume(1);
+    for (int n = 2; n <= 64; ++n) {
+        const int v = SdlAudio::coalescedVolume(n);
+        EXPECT_GE(v, before);
+        EXPECT_LE(v, 128);
+        before = v;
+    }
+}
+
+TEST_F(sdlAudioDevice, BackgroundLoopStartsWhenMadeAndKeepsGoing) {
+    audio.provide(1, [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return tone(0.1);
+    }, true);
+    EXPECT_FALSE(audio.ready(1));  // provide() did not wait for it
+    audio.loop(1);
+    EXPECT_TRUE(audio.isPlaying(1));
+    EXPECT_TRUE(audio.voiceVolumes(1).empty());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!audio.ready(1) && std::chrono::steady_clock::now() < give_up) {
+        audio.endFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(audio.ready(1));
+    EXPECT_EQ(audio.voiceVolumes(1).size(), 1u);
+    EXPECT_LT(SdlAudio::kLoopVolume, SdlAudio::kEffectVolume);
+    // Three times the sound's length later it is still sounding, faded in
+    // to the loop volume.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(audio.voiceVolumes(1), std::vector<int>{SdlAudio::kLoopVolume});
+    EXPECT_TRUE(audio.isPlaying(1));
+    audio.stop(1);
+    EXPECT_FALSE(audio.isPlaying(1));
+    EXPECT_TRUE(audio.voiceVolumes(1).empty());
+}
+
+// ---- Platform -------------------------------------------------------------------
+
+TEST(sdlPlatform, FollowsSdlsPlatformName) {
+    EXPECT_EQ(platformKindFor("Android"), PlatformKind::Android);
+    EXPECT_EQ(platformKindFor("iOS"), PlatformKind::IOS);
+    EXPECT_EQ(platformKindFor("Linux"), PlatformKind::Other);
+    EXPECT_EQ(platformKindFor("Windows"), PlatformKind::Other);
+    EXPECT_EQ(SdlPlatform().kind(), PlatformKind::Other);
+}
+
+}  // namespace
