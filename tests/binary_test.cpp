@@ -114,6 +114,8 @@ TEST(Binary, RunsHeadlessSavesAFrameAndEndsCleanlyOnSigterm) {
     std::string data = slurp(png);
     ASSERT_GE(data.size(), 8u) << slurp(dir.file("log"));
     EXPECT_EQ(data.substr(1, 3), "PNG");
+    // The first run made the settings file with its defaults.
+    EXPECT_NE(slurp(dir.file("data/savedata.ini")).find("credit=5000.00"), std::string::npos);
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exitCode(waitFor(pid, 10)), 0) << slurp(dir.file("log"));
 }

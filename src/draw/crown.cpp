@@ -1,0 +1,19 @@
+#include "draw/crown.hpp"
+
+#include "shell/layout.hpp"
+
+namespace tamberlo {
+
+Crown::Crown(Game& game, float px, float py) : GameObject(game, KCrown) {
+    x = px;
+    y = py;
+    layer = layout::kControlLayer;
+    if (s().prefs.theme == 2) {
+        useSprite("sAlien");
+        animSpeed = 1;
+    } else {
+        useSprite("sCrown");
+    }
+}
+
+}  // namespace tamberlo

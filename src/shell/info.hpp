@@ -1,0 +1,37 @@
+// The pay-table screen and the help screen.
+#pragma once
+
+#include "shell/button.hpp"
+
+namespace tamberlo {
+
+class ControllerPayTables : public GameObject {
+public:
+    explicit ControllerPayTables(Game& game) : GameObject(game, KControllerPayTables) { layer = 100; }
+    void onScreenStart() override { s().screen.payoutcoins = 1; }
+    void onStep() override;
+    void onDraw(rt::Canvas& c) override;
+};
+
+class PaysSpotsUp : public Button {
+public:
+    PaysSpotsUp(Game& game, float px, float py) : Button(game, KPaysSpotsUp, "sPaysSpotsUp", px, py) {}
+    void onPress() override;
+};
+
+class PaysSpotsDown : public Button {
+public:
+    PaysSpotsDown(Game& game, float px, float py) : Button(game, KPaysSpotsDown, "sPaysSpotsDown", px, py) {}
+    void onPress() override;
+};
+
+class ControllerHelp : public GameObject {
+public:
+    explicit ControllerHelp(Game& game) : GameObject(game, KControllerHelp) { layer = 100; }
+    void onStep() override;
+    void onDraw(rt::Canvas& c) override;
+    // The four paragraphs, '#' between lines.
+    static const char* const kParagraphs[4];
+};
+
+}  // namespace tamberlo
