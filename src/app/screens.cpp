@@ -1,5 +1,7 @@
 #include "app/screens.hpp"
 
+#include "board/cell.hpp"
+#include "cards/cards.hpp"
 #include "shell/hud.hpp"
 #include "shell/info.hpp"
 #include "shell/layout.hpp"
@@ -33,6 +35,15 @@ void buildGame(rt::Runtime& r, Game& g) {
     // The controller comes first: its screen start is the game-screen reset.
     r.create<ControllerGame>(g);
     r.create<PayoutBox>(g, G::kPayoutBox.x, G::kPayoutBox.y);
+    for (int n = 1; n <= kNumbers; ++n) r.create<Cell>(g, n);
+    for (int k = 1; k <= kCards; ++k) r.create<CardButton>(g, k, G::cardButton(k).x, G::cardButton(k).y);
+    r.create<AllWord>(g, G::kAllWord.x, G::kAllWord.y);
+    r.create<Switch>(g, G::kSwitch.x, G::kSwitch.y);
+    r.create<BetButton>(g, false, G::kBetOne.x, G::kBetOne.y);
+    r.create<BetButton>(g, true, G::kBetMax.x, G::kBetMax.y);
+    r.create<QuickPick>(g, G::kQuickPick.x, G::kQuickPick.y);
+    r.create<Erase>(g, G::kErase.x, G::kErase.y);
+    r.create<TrashButton>(g, G::kTrash.x, G::kTrash.y);
     r.create<SpeedPick>(g, G::kSpeedPick.x, G::kSpeedPick.y);
     r.create<FalseTop>(g, G::kFalseTop.x, G::kFalseTop.y);
     r.create<HomeButton>(g, G::kHome.x, G::kHome.y);

@@ -1,0 +1,25 @@
+// A board cell: shows whether its number was drawn, marks and takes back
+// its number on the current card, and removes a mark that was taken back.
+// All eighty are one kind that takes its number.
+#pragma once
+
+#include "shell/game.hpp"
+
+namespace tamberlo {
+
+class Cell : public GameObject {
+public:
+    Cell(Game& game, int number);
+    int number() const { return n_; }
+    void onStep() override;
+    void onPress() override;
+    void onOverlap(rt::Instance& other) override;
+
+private:
+    int n_;
+};
+
+// The instance of the cell of number n on the current screen, if any.
+Cell* findCell(rt::Runtime& r, int number);
+
+}  // namespace tamberlo

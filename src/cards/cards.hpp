@@ -1,0 +1,78 @@
+// Card selection, the bet buttons, clearing a card and quick pick.
+#pragma once
+
+#include "shell/button.hpp"
+
+namespace tamberlo {
+
+// The label that names the view: sCardA … sCardT, or sAllWord.
+class AllWord : public GameObject {
+public:
+    AllWord(Game& game, float px, float py);
+    // Each time it is set the sprite starts again at frame 0.
+    void show(int card);
+};
+
+namespace cards {
+// Whether a current card with a bet and fewer than 2 spots blocks leaving it.
+bool currentCardHeld(const GameState& s, int except = 0);
+AllWord* label(rt::Runtime& r);
+}  // namespace cards
+
+class CardButton : public Button {
+public:
+    CardButton(Game& game, int card, float px, float py);
+    void onPress() override;
+
+private:
+    int card_;
+};
+
+class Switch : public Button {
+public:
+    Switch(Game& game, float px, float py);
+    void onStep() override;
+    void onPress() override;
+};
+
+// BetOne adds one credit, BetMax sets ten; after a game the first press
+// also clears the shown result.
+class BetButton : public Button {
+public:
+    BetButton(Game& game, bool max, float px, float py);
+    void onStep() override;
+    void onPress() override;
+
+private:
+    bool max_;
+};
+
+class TrashButton : public Button {
+public:
+    TrashButton(Game& game, float px, float py) : Button(game, KTrashButton, "sTrash", px, py) {}
+    void onPress() override;
+};
+
+class Erase : public Button {
+public:
+    Erase(Game& game, float px, float py) : Button(game, KErase, "sErase", px, py) {}
+    void onStep() override;
+    void onPress() override;
+
+private:
+    bool refused() const;
+};
+
+class QuickPick : public Button {
+public:
+    QuickPick(Game& game, float px, float py) : Button(game, KQuickPick, "sQuickPick", px, py) {}
+    void onStep() override;
+    void onPress() override;
+    void onTimer(int i) override;
+
+private:
+    bool refused() const;
+    void pickShuffle();
+};
+
+}  // namespace tamberlo

@@ -1,0 +1,66 @@
+#include "cards/marks.hpp"
+
+#include <string>
+
+#include "shell/layout.hpp"
+
+namespace tamberlo {
+
+namespace {
+
+std::string markSprite(int card) {
+    static const char* const first[] = {"sPurpleMarker", "sGreenMarker", "sOrangeMarker", "sPinkMarker"};
+    return card <= 4 ? first[card - 1] : std::string("s") + cardLetter(card) + "Marker";
+}
+
+// Marks, stars and balls share one small area around their point: all on
+// one point overlap, nothing reaches a neighbouring point (65 and 50 apart).
+constexpr rt::Rect kPointBox{-20, -15, 40, 30};
+
+}  // namespace
+
+Mark::Mark(Game& game, int card, int number) : GameObject(game, markKind(card)), card_(card) {
+    x = layout::game::boardX(number);
+    y = layout::game::boardY(number);
+    useSprite(markSprite(card));
+    box = kPointBox;
+    layer = layout::kMarkLayer;
+    for (int j = card + 1; j <= kCards; ++j) listenOverlap(markKind(j));
+}
+
+void Mark::onOverlap(rt::Instance& other) {
+    if (s().flow.kenocard != 0) return;
+    if (runtime().anyOverlapping(*this, KStarMarker)) return;
+    runtime().create<Star>(g, other.x, other.y);
+}
+
+Star::Star(Game& game, float px, float py) : GameObject(game, KStarMarker) {
+    x = px;
+    y = py;
+    useSprite("sStarMarker");
+    box = kPointBox;
+    layer = layout::kStarLayer;
+}
+
+namespace marks {
+
+void create(Game& g, rt::Runtime& r, int card, int number) { r.create<Mark>(g, card, number); }
+
+void clearCard(GameState& s, rt::Runtime& r, int card) {
+    s.cards[static_cast<std::size_t>(card)].remove.fill(Unmarked);
+    r.destroyAll(markKind(card));
+}
+
+void showView(rt::Runtime& r, int card) {
+    for (int j = 1; j <= kCards; ++j) r.setKindVisible(markKind(j), card == 0 || card == j);
+    r.setKindVisible(KStarMarker, card == 0);
+}
+
+void light(rt::Instance& in, int frame) {
+    in.frame = frame;
+    in.animSpeed = 0;
+}
+
+}  // namespace marks
+
+}  // namespace tamberlo
