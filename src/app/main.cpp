@@ -10,8 +10,8 @@
 
 #include "app/art.hpp"
 #include "app/screens.hpp"
+#include "app/sdl_options.hpp"
 #include "app/sounds.hpp"
-#include "runtime/sdl/sdl_app.hpp"
 
 namespace {
 
@@ -84,14 +84,8 @@ int main(int argc, char** argv) {
     rt::SoundBank sounds;
     tamberlo::registerSounds(sounds);
 
-    rt::SdlOptions opt;
-    opt.title = "Tamberlo";
+    rt::SdlOptions opt = tamberlo::sdlOptions("Tamberlo");
     opt.fullscreen = args.fullscreen;
-    opt.assetDir = TAMBERLO_ASSET_DIR;
-    if (const char* dir = std::getenv("TAMBERLO_ASSET_DIR")) opt.assetDir = dir;
-    opt.fontDir = TAMBERLO_FONT_DIR;
-    if (const char* dir = std::getenv("TAMBERLO_FONT_DIR")) opt.fontDir = dir;
-    opt.fonts = tamberlo::art::fonts();
     // For screenshots and smoke tests: save one frame as a PNG.
     if (const char* shot = std::getenv("TAMBERLO_SCREENSHOT")) {
         opt.screenshotPath = shot;

@@ -1,0 +1,20 @@
+// Game states worth looking at: for screenshots and the layout test.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/harness.hpp"
+
+namespace testing_support {
+
+struct Scene {
+    std::string name;
+    std::string ini;  // savedata.ini before start-up
+    std::function<void(Harness&)> play;
+};
+
+const std::vector<Scene>& scenes();
+
+}  // namespace testing_support
