@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cards/marks.hpp"
+#include "draw/choice.hpp"
 #include "shell/layout.hpp"
 
 namespace tamberlo {
@@ -185,12 +186,11 @@ void QuickPick::onTimer(int) {
 void QuickPick::pickShuffle() {
     GameState& st = s();
     const int pos = st.quick.shuffleup;
-    const int p = runtime().random().uniform(1, kNumbers);
-    for (int slot = 1; slot <= kMaxSpots; ++slot)
-        if (st.draw.z[static_cast<std::size_t>(slot)] == p) {
-            st.draw.same = 1;
-            return;
-        }
+    const int p = chooseNumber(runtime().random(), st.draw.z, kMaxSpots);
+    if (p == 0) {
+        st.draw.same = 1;
+        return;
+    }
     if (pos < 1 || pos > kBalls) return;  // never past z's twenty slots
     st.draw.z[static_cast<std::size_t>(pos)] = p;
     const int k = st.flow.kenocard;

@@ -3,6 +3,7 @@
 #include "board/cell.hpp"
 #include "cards/cards.hpp"
 #include "cards/marks.hpp"
+#include "draw/choice.hpp"
 #include "draw/paytable.hpp"
 #include "shell/layout.hpp"
 
@@ -120,12 +121,11 @@ void StartRoll::drawTick() {
 void StartRoll::pickBalls() {
     GameState& st = s();
     const int k = st.draw.marked;
-    const int p = runtime().random().uniform(1, kNumbers);
-    for (int j = 1; j < k; ++j)
-        if (st.draw.z[static_cast<std::size_t>(j)] == p) {
-            st.draw.same = 1;
-            return;
-        }
+    const int p = chooseNumber(runtime().random(), st.draw.z, k - 1);
+    if (p == 0) {
+        st.draw.same = 1;
+        return;
+    }
     st.draw.z[static_cast<std::size_t>(k)] = p;
     float bx = layout::game::boardX(p), by = layout::game::boardY(p);
     if (Cell* c = findCell(runtime(), p)) {

@@ -1,0 +1,22 @@
+// One random choice of the draw or of a quick pick: a number from 1 to 80
+// that is not among the numbers already taken, or 0 for a repeat (the
+// caller tries again one frame later, so every accepted number is uniform
+// among the ones not taken yet).
+#pragma once
+
+#include <array>
+
+#include "runtime/services.hpp"
+#include "shell/state.hpp"
+
+namespace tamberlo {
+
+// `taken` is z; slots 1 to `upTo` hold the numbers taken so far (0: empty).
+inline int chooseNumber(rt::Random& random, const std::array<int, kBalls + 1>& taken, int upTo) {
+    const int p = random.uniform(1, kNumbers);
+    for (int slot = 1; slot <= upTo && slot <= kBalls; ++slot)
+        if (taken[static_cast<std::size_t>(slot)] == p) return 0;
+    return p;
+}
+
+}  // namespace tamberlo
