@@ -29,6 +29,8 @@ public:
         std::vector<int> script;
         // Draw to this canvas (e.g. the SDL one) instead of the recorder.
         rt::Canvas* canvas = nullptr;
+        // Keep savedata.ini in this folder instead of a fresh temporary one.
+        std::string dataDir;
     };
     Harness();
     explicit Harness(Options o);
@@ -70,7 +72,9 @@ public:
 
     rt::Instance* find(rt::KindId kind, int nth = 0) const;
     int count(rt::KindId kind) const { return w_->runtime.count(kind); }
-    std::string iniPath() const { return dir_.file("savedata.ini"); }
+    std::string iniPath() const {
+        return (opts_.dataDir.empty() ? dir_.path() : opts_.dataDir) + "/savedata.ini";
+    }
     std::string iniText() const;
     const rt::SpriteBank& spriteBank() const { return w_->sprites; }
 
