@@ -196,6 +196,24 @@ TEST(Runtime, HandlerMayDestroyItsPartnerAndLaterListenersSkipIt) {
     EXPECT_EQ(only("second"), (std::vector<std::string>{"game", "start", "step", "draw"}));
 }
 
+TEST(Runtime, OverlapWorkFollowsThePairsNotTheSquareOfTheInstances) {
+    // 80 listeners and 320 others on 80 points 65 and 50 apart, like the
+    // board: every listener meets its four, and looks at little else.
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        for (int p = 0; p < 80; ++p) {
+            const float x = 305.0f + 65.0f * static_cast<float>(p % 10), y = 142.0f + 50.0f * static_cast<float>(p / 10);
+            auto& l = boxed(r, "l", x, y);
+            l.listenOverlap(kTarget);
+            for (int i = 0; i < 4; ++i) boxed(r, "t", x, y, kTarget);
+        }
+    });
+    w.runtime.start(0);
+    w.frame();
+    EXPECT_EQ(w.runtime.overlapStats().handled, 320u);
+    EXPECT_LT(w.runtime.overlapStats().tested, 320u * 8);  // all pairs would be 80 * 400
+}
+
 TEST(Runtime, TimerFiresOnceAfterNFramesAndCanReArmItself) {
     World w;
     std::vector<std::int64_t> fired;
