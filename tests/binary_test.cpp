@@ -101,11 +101,12 @@ TEST(Binary, StartUpFaultsGiveAClearMessageAndStatusOne) {
     EXPECT_NE(noFont.out.find("fonts-dejavu-core"), std::string::npos) << noFont.out;
 }
 
-TEST(Binary, RunsHeadlessSavesAFrameAndEndsCleanlyOnSigterm) {
+// Runs the game until it has saved frame 10, then stops it with `sig`.
+void runSaveAndStop(const std::string& audioDriver, int sig) {
     TempDir dir;
     const std::string png = dir.file("frame.png");
     pid_t pid = spawn({"--data-dir", dir.file("data")},
-                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TAMBERLO_SCREENSHOT=" + png,
+                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=" + audioDriver, "TAMBERLO_SCREENSHOT=" + png,
                        "TAMBERLO_SCREENSHOT_FRAME=10"},
                       dir.file("log"));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -116,8 +117,12 @@ TEST(Binary, RunsHeadlessSavesAFrameAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(data.substr(1, 3), "PNG");
     // The first run made the settings file with its defaults.
     EXPECT_NE(slurp(dir.file("data/savedata.ini")).find("credit=5000.00"), std::string::npos);
-    ::kill(pid, SIGTERM);
+    ::kill(pid, sig);
     EXPECT_EQ(exitCode(waitFor(pid, 10)), 0) << slurp(dir.file("log"));
 }
+
+TEST(Binary, RunsHeadlessSavesAFrameAndEndsCleanlyOnSigterm) { runSaveAndStop("dummy", SIGTERM); }
+
+TEST(Binary, WithoutASoundCardItRunsSilentAndEndsCleanlyOnSigint) { runSaveAndStop("no-such-driver", SIGINT); }
 
 }  // namespace

@@ -143,13 +143,14 @@ void addControls(rt::SpriteBank& bank) {
     trash.layers.insert(trash.layers.begin() + 1, icon("bin_icon.svg"));
     addCentred(bank, "sTrash", kW, kH, {trash});
 
-    // Frame 0 is the still look (all bulbs evenly on); 1-9 chase the bulbs
-    // round the rim while the face glows and fades.
+    // Frame 0 is the still look, shown whenever a press would be refused:
+    // the bulbs rest unlit. 1-9 chase the bulbs round the rim while the face
+    // glows and fades, so a START that would play is the one thing moving.
     std::vector<SpriteFrame> start;
     for (int f = 0; f < 10; ++f) {
-        std::array<bool, 3> lit{f % 3 == 1, f % 3 == 2, f % 3 == 0};
+        std::array<bool, 3> lit{f % 3 == 1, f % 3 == 2, f != 0 && f % 3 == 0};
         double pulse = 0.5 * std::sin(std::numbers::pi * f / 10.0);
-        start.push_back({{svg("start.svg", bulbs(lit, f == 0, pulse)),
+        start.push_back({{svg("start.svg", bulbs(lit, false, pulse)),
                           text("START", style::kHeading, kTextShadow, 54, 23.7f),
                           text("START", style::kHeading, style::kIvory, 53, 22.5f)}});
     }
