@@ -174,7 +174,7 @@ void Runtime::enterScreen(ScreenId id, bool gameStart) {
     it->second(*this);
     const std::size_t n = instances_.size();
     if (gameStart)
-        for (std::size_t i = 0; i < n && screen_ == id; ++i)
+        for (std::size_t i = 0; i < n; ++i)
             if (!instances_[i]->destroyed_) instances_[i]->onGameStart();
     for (std::size_t i = 0; i < n; ++i)
         if (!instances_[i]->destroyed_) instances_[i]->onScreenStart();
