@@ -10,9 +10,15 @@ namespace rt {
 
 // ---- Instance -------------------------------------------------------------
 
-thread_local Runtime* Runtime::creating_ = nullptr;
+namespace {
+thread_local Runtime* tCreating = nullptr;
+}  // namespace
 
-Instance::Instance(KindId kind) : kind_(kind), rt_(Runtime::creating_) {
+Runtime::Creating::Creating(Runtime* r) : outer(tCreating) { tCreating = r; }
+Runtime::Creating::~Creating() { tCreating = outer; }
+Runtime* Runtime::creating() { return tCreating; }
+
+Instance::Instance(KindId kind) : kind_(kind), rt_(Runtime::creating()) {
     assert(rt_ != nullptr && "instances are made with Runtime::create");
 }
 

@@ -127,10 +127,11 @@ public:
 
     template <class T, class... A>
     T& create(A&&... args) {
-        Runtime* outer = creating_;
-        creating_ = this;
-        auto p = std::make_unique<T>(std::forward<A>(args)...);
-        creating_ = outer;
+        std::unique_ptr<T> p;
+        {
+            Creating scope(this);
+            p = std::make_unique<T>(std::forward<A>(args)...);
+        }
         T& ref = *p;
         adopt(std::move(p));
         return ref;
@@ -196,7 +197,15 @@ private:
 
     struct Grid;
     std::unique_ptr<Grid> grid_;
-    static thread_local Runtime* creating_;
+    // Which runtime the instance being constructed belongs to.
+    struct Creating {
+        explicit Creating(Runtime* r);
+        ~Creating();
+        Creating(const Creating&) = delete;
+        Creating& operator=(const Creating&) = delete;
+        Runtime* outer;
+    };
+    static Runtime* creating();
     friend class Instance;
 };
 
