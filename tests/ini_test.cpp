@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -151,6 +152,25 @@ TEST(IniStore, InterruptedWriteNeverLeavesATornFile) {
         for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
         EXPECT_EQ(files, 1) << static_cast<int>(stop);
     }
+}
+
+TEST(IniStore, OldTemporariesOfAKilledWriterAreSweptYoungOnesKept) {
+    TempDir dir;
+    const std::string path = dir.file("s.ini");
+    spit(path, "[prefs]\ndenom=5\n");
+    spit(path + ".tmp-old123", "[prefs]\nden");
+    spit(path + ".tmp-new456", "[prefs]\nde");
+    spit(dir.file("other.tmp-old789"), "x");  // not ours
+    namespace fs = std::filesystem;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    fs::last_write_time(path + ".tmp-old123", old);
+    fs::last_write_time(dir.file("other.tmp-old789"), old);
+    rt::FileIniStore ini(path);
+    ini.open();
+    EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 5);
+    EXPECT_FALSE(fs::exists(path + ".tmp-old123"));
+    EXPECT_TRUE(fs::exists(path + ".tmp-new456"));
+    EXPECT_TRUE(fs::exists(dir.file("other.tmp-old789")));
 }
 
 TEST(IniStore, UnwritableFolderFailsQuietly) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -119,7 +121,26 @@ bool writeFileAtomically(const std::string& path, const std::string& data,
 
 FileIniStore::FileIniStore(std::string path) : path_(std::move(path)) {}
 
+void FileIniStore::removeStaleTemporaries() const {
+    // A writer killed between creating its temporary file and the rename
+    // leaves the file behind; old ones are swept so they never pile up.
+    // Young ones may belong to a writer still at work.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target(path_);
+    const std::string prefix = target.filename().string() + ".tmp-";
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
+        const auto written = it->last_write_time(ec);
+        if (!ec && now - written > std::chrono::seconds(kStaleTemporarySeconds)) fs::remove(it->path(), ec);
+    }
+}
+
 void FileIniStore::open() {
+    removeStaleTemporaries();
     lines_.clear();
     dirty_ = false;
     endsWithNewline_ = true;

@@ -46,6 +46,8 @@ public:
     std::function<bool(WriteStep)> faultHook;
     // The text that close() would write.
     std::string render() const;
+    // Temporary files of a killed writer older than this are removed at open.
+    static constexpr int kStaleTemporarySeconds = 60;
 
 private:
     struct Line {
@@ -55,6 +57,7 @@ private:
         std::string value;    // raw value text
     };
     int findKey(std::string_view section, std::string_view key) const;
+    void removeStaleTemporaries() const;
     bool writeAtomically(const std::string& data);
 
     std::string path_;
