@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,8 @@ struct Scene {
 };
 
 const std::vector<Scene>& scenes();
+
+// Test names and failure messages show the scene's name.
+inline void PrintTo(const Scene& s, std::ostream* os) { *os << s.name; }
 
 }  // namespace testing_support
