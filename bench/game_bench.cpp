@@ -10,7 +10,6 @@
 #include "app/headless_game.hpp"
 #include "app/screens.hpp"
 #include "app/sdl_options.hpp"
-#include "app/sounds.hpp"
 #include "draw/draw.hpp"
 #include "shell/layout.hpp"
 
@@ -175,11 +174,7 @@ void BM_StartUpGame(benchmark::State& state) {
             tamberlo::Game game(settings, sprites);
             rt::Mt64Random random;
             rt::Runtime runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds);
-            for (int i = 0; i < tamberlo::kSoundCount; ++i) {
-                const auto snd = static_cast<tamberlo::Sound>(i);
-                app.audio().provide(
-                    snd, [snd] { return tamberlo::sound::synthesize(tamberlo::soundName(snd)).samples; }, true);
-            }
+            tamberlo::provideSounds(app.audio());
             tamberlo::addScreens(runtime, game);
             runtime.start(tamberlo::GameStart);
             runtime.runFrame({});

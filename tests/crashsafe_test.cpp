@@ -176,25 +176,6 @@ TEST(KilledWriter, LeavesTheOldOrTheNewCompleteFileNeverATornOne) {
 
 // ---- Writes that fail ---------------------------------------------------------
 
-// Twenty distinct balls that start with `first` and then avoid `avoid`.
-std::vector<int> balls(std::vector<int> first, const std::set<int>& avoid = {}) {
-    std::set<int> used(first.begin(), first.end());
-    for (int n = 80; first.size() < 20; --n)
-        if (!used.count(n) && !avoid.count(n)) {
-            first.push_back(n);
-            used.insert(n);
-        }
-    return first;
-}
-
-void playOut(Harness& h) {
-    h.press(tamberlo::KStartRoll);
-    ASSERT_EQ(h.state().flow.ispicking, 1);
-    for (int i = 0; i < 5000 && h.state().flow.ispicking == 1; ++i) h.frames(1);
-    ASSERT_EQ(h.state().flow.ispicking, 0);
-    h.frames(1);
-}
-
 // Each failed write stops at another step, as a full disk or a folder that
 // cannot be written would.
 struct Disk {
@@ -229,10 +210,10 @@ TEST(FailedWrites, GameGoesOnAndTheNextGoodWriteCatchesTheFileUp) {
     h.enterGame();
     h.press(tamberlo::KSpeedPick);  // 3 -> 1
     h.setUpCard(1, 1, {1, 2});
-    h.script(balls({1, 2}));  // both hit: 15 credits
-    playOut(h);
-    h.script(balls({}, {1, 2}));  // no hit
-    playOut(h);
+    h.script(twentyBalls({1, 2}));  // both hit: 15 credits
+    h.playGame();
+    h.script(twentyBalls({}, {1, 2}));  // no hit
+    h.playGame();
 
     const Bankroll& b = h.state().bank;
     EXPECT_EQ(b.credit, 500000 - 1 + 15 - 1);

@@ -15,26 +15,6 @@ using tamberlo::CardState;
 
 CardState& card(Harness& h, int k) { return h.state().cards[static_cast<std::size_t>(k)]; }
 
-// Twenty distinct balls that start with `first` and then avoid `avoid`.
-std::vector<int> balls(std::vector<int> first, const std::set<int>& avoid = {}) {
-    std::set<int> used(first.begin(), first.end());
-    for (int n = 80; first.size() < 20; --n)
-        if (!used.count(n) && !avoid.count(n)) {
-            first.push_back(n);
-            used.insert(n);
-        }
-    return first;
-}
-
-// Presses START and runs until the game has ended (the count-up too).
-void playOut(Harness& h) {
-    h.press(tamberlo::KStartRoll);
-    ASSERT_EQ(h.state().flow.ispicking, 1);
-    for (int i = 0; i < 5000 && h.state().flow.ispicking == 1; ++i) h.frames(1);
-    ASSERT_EQ(h.state().flow.ispicking, 0);
-    h.frames(1);
-}
-
 Harness::Options withIni(const std::string& ini) {
     Harness::Options o;
     o.iniBefore = ini;
@@ -45,7 +25,7 @@ TEST(Draw, OneGameFollowsTheTimelineFrameByFrame) {
     Harness h;
     h.enterGame();
     h.setUpCard(1, 1, {1, 2});  // both drawn first: 15 credits
-    h.script(balls({1, 2}));
+    h.script(twentyBalls({1, 2}));
     h.clearSounds();
     h.press(tamberlo::KStartRoll);
     const std::int64_t f = h.frame();
@@ -87,7 +67,7 @@ TEST(Draw, RepeatsAreTriedAgainOneFrameLaterSilently) {
     h.enterGame();
     h.setUpCard(1, 1, {1, 2});
     std::vector<int> script = {10, 10, 10, 11};  // ball 2 repeats twice
-    auto rest = balls({10, 11});
+    auto rest = twentyBalls({10, 11});
     script.insert(script.end(), rest.begin() + 2, rest.end());
     h.script(script);
     h.press(tamberlo::KStartRoll);
@@ -129,7 +109,7 @@ TEST(Draw, ABallCountsOncePerCardAndLightsMarksAndTheStar) {
     h.setUpCard(1, 1, {33, 2});
     h.setUpCard(3, 1, {33, 3});
     h.setUpCard(20, 1, {33, 4});
-    h.script(balls({33}, {2, 3, 4}));
+    h.script(twentyBalls({33}, {2, 3, 4}));
     h.press(tamberlo::KStartRoll);
     EXPECT_EQ(h.count(tamberlo::KStarMarker), 1);  // the view began with START
     h.frames(44);
@@ -154,8 +134,8 @@ TEST(Settlement, QuarterCreditsKeepTheirCents) {
     Harness h(withIni("[prefs]\ndenom=25\n[fakemoney]\ncredit=1000\nbestwin=10\n"));
     h.enterGame();
     h.setUpCard(1, 2, {1, 2, 3, 4});
-    h.script(balls({1, 2, 3, 4}));
-    playOut(h);
+    h.script(twentyBalls({1, 2, 3, 4}));
+    h.playGame();
     EXPECT_EQ(card(h, 1).paid, 182);
     EXPECT_EQ(h.state().bank.credit, 100000 - 50 + 4550);
     EXPECT_EQ(h.state().bank.overall, 4500);
@@ -174,8 +154,8 @@ TEST(Settlement, EvenMoneyIsAWinAndEqualWinsDoNotRaiseTheRecords) {
     h.enterGame();
     h.setUpCard(1, 1, {1, 2, 3, 11, 12, 13, 14});  // 3 of 7 pays 1
     h.setUpCard(2, 1, {4, 5, 6, 21, 22, 23, 24});
-    h.script(balls({1, 2, 3, 4, 5, 6}, {11, 12, 13, 14, 21, 22, 23, 24}));
-    playOut(h);
+    h.script(twentyBalls({1, 2, 3, 4, 5, 6}, {11, 12, 13, 14, 21, 22, 23, 24}));
+    h.playGame();
     EXPECT_EQ(card(h, 1).paid, 1);
     EXPECT_EQ(card(h, 2).paid, 1);
     EXPECT_EQ(h.state().bank.overall, 0);
@@ -186,8 +166,8 @@ TEST(Settlement, EvenMoneyIsAWinAndEqualWinsDoNotRaiseTheRecords) {
     EXPECT_EQ(h.soundCount("Win"), 2);
     // The same again: equal wins leave the records.
     h.state().bank.bestwin = 1;
-    h.script(balls({1, 2, 3, 4, 5, 6}, {11, 12, 13, 14, 21, 22, 23, 24}));
-    playOut(h);
+    h.script(twentyBalls({1, 2, 3, 4, 5, 6}, {11, 12, 13, 14, 21, 22, 23, 24}));
+    h.playGame();
     EXPECT_EQ(h.state().bank.bestwin, 1);
     EXPECT_EQ(h.state().bank.allcardswin, 2);
 }
@@ -197,7 +177,7 @@ TEST(Settlement, NoWinEndsTheGameInTheSameFrame) {
     h.enterGame();
     h.setUpCard(1, 5, {1, 2, 3});
     h.setUpCard(2, 2, {4, 5});
-    h.script(balls({}, {1, 2, 3, 4, 5}));
+    h.script(twentyBalls({}, {1, 2, 3, 4, 5}));
     h.press(tamberlo::KStartRoll);
     for (int i = 0; i < 2000 && !h.runtime().exists(tamberlo::KCrown); ++i) h.frames(1);
     EXPECT_EQ(h.state().flow.ispicking, 0);
@@ -218,7 +198,7 @@ TEST(Settlement, ThemeTwoShowsTheAlienAndPlaysNoLose) {
     Harness h(withIni("[prefs]\ntheme=2\n"));
     h.enterGame();
     h.setUpCard(1, 1, {1, 2});
-    h.script(balls({}, {1, 2}));
+    h.script(twentyBalls({}, {1, 2}));
     h.press(tamberlo::KStartRoll);
     for (int i = 0; i < 2000 && !h.runtime().exists(tamberlo::KCrown); ++i) h.frames(1);
     EXPECT_EQ(h.find(tamberlo::KCrown)->sprite(), h.spriteBank().find("sAlien"));
@@ -257,7 +237,7 @@ TEST(CountUp, StepsAndJumpsByTheSizeOfTheWin) {
             drawn.insert(drawn.end(), p.drawn.begin(), p.drawn.end());
         }
         for (int d : drawn) avoid.erase(d);
-        h.script(balls(drawn, avoid));
+        h.script(twentyBalls(drawn, avoid));
         h.press(tamberlo::KStartRoll);
         for (int i = 0; i < 2000 && !h.runtime().exists(tamberlo::KCrown); ++i) h.frames(1);
         const std::int64_t settled = h.frame();
@@ -342,11 +322,11 @@ TEST(Start, AfterAGameClearsTheResultAndPlaysTheSameCards) {
     h.enterGame();
     h.setUpCard(1, 1, {1, 2});
     h.setUpCard(2, 1, {1, 3});
-    h.script(balls({1, 2}, {3}));
-    playOut(h);
+    h.script(twentyBalls({1, 2}, {3}));
+    h.playGame();
     EXPECT_EQ(card(h, 1).paid, 15);
     EXPECT_EQ(h.find(tamberlo::KStarMarker)->frame, 1);
-    h.script(balls({}, {1, 2, 3}));
+    h.script(twentyBalls({}, {1, 2, 3}));
     h.press(tamberlo::KStartRoll);
     EXPECT_FALSE(h.runtime().exists(tamberlo::KCrown));
     EXPECT_EQ(card(h, 1).hit, 0);
@@ -368,11 +348,11 @@ TEST(Start, PressedInTheFrameOfASettlementWithoutAWinTheOldBallsCountNothing) {
     h.enterGame();
     h.setUpCard(1, 1, {1, 2, 3, 4, 5});
     // Game one draws 1 and 2 (2 of 5 pays nothing); game two draws neither.
-    h.script(balls({1, 2}, {3, 4, 5}));
+    h.script(twentyBalls({1, 2}, {3, 4, 5}));
     h.press(tamberlo::KStartRoll);
     for (int i = 0; i < 2000 && h.state().flow.gameover == 0; ++i) h.frames(1);
     // The next frame settles; START is pressed in that very frame.
-    h.script(balls({}, {1, 2, 3, 4, 5}));
+    h.script(twentyBalls({}, {1, 2, 3, 4, 5}));
     h.press(tamberlo::KStartRoll);
     EXPECT_EQ(h.state().flow.ispicking, 1);
     EXPECT_EQ(h.count(tamberlo::ballKind(1)), 0);
@@ -410,7 +390,7 @@ TEST(Leaving, MidCountUpKeepsTheWin) {
     Harness h;
     h.enterGame();
     h.setUpCard(1, 10, {1, 2, 3});  // 2 of 3 at 10: 20 credits, counted every 3 frames
-    h.script(balls({1, 2}, {3}));
+    h.script(twentyBalls({1, 2}, {3}));
     h.press(tamberlo::KStartRoll);
     for (int i = 0; i < 2000 && !h.runtime().exists(tamberlo::KCrown); ++i) h.frames(1);
     h.frames(10);

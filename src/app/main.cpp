@@ -11,7 +11,6 @@
 #include "app/art.hpp"
 #include "app/screens.hpp"
 #include "app/sdl_options.hpp"
-#include "app/sounds.hpp"
 
 namespace {
 
@@ -104,12 +103,7 @@ int main(int argc, char** argv) {
     tamberlo::Game game(settings, sprites);
     rt::Mt64Random random;
     rt::Runtime runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds);
-    // Every sound is made on a worker, so that the first frame waits for none.
-    for (int i = 0; i < tamberlo::kSoundCount; ++i) {
-        const auto snd = static_cast<tamberlo::Sound>(i);
-        app.audio().provide(
-            snd, [snd] { return tamberlo::sound::synthesize(tamberlo::soundName(snd)).samples; }, true);
-    }
+    tamberlo::provideSounds(app.audio());
     tamberlo::addScreens(runtime, game);
     runtime.start(tamberlo::GameStart);
     return app.run(runtime);

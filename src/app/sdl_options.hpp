@@ -1,11 +1,13 @@
-// What the SDL back end needs to know of the game: its folders and fonts.
+// What the SDL back end needs to know of the game: its folders, fonts and sounds.
 #pragma once
 
 #include <cstdlib>
 #include <string>
 
 #include "app/art.hpp"
+#include "app/sounds.hpp"
 #include "runtime/sdl/sdl_app.hpp"
+#include "shell/kinds.hpp"
 
 namespace tamberlo {
 
@@ -20,6 +22,15 @@ inline rt::SdlOptions sdlOptions(std::string title) {
     if (const char* dir = std::getenv("TAMBERLO_FONT_DIR")) opt.fontDir = dir;
     opt.fonts = art::fonts();
     return opt;
+}
+
+// Hands the sound recipes to the audio back end. Every sound is made on a
+// worker, so that the first frame waits for none.
+inline void provideSounds(rt::SdlAudio& audio) {
+    for (int i = 0; i < kSoundCount; ++i) {
+        const auto snd = static_cast<Sound>(i);
+        audio.provide(snd, [snd] { return sound::synthesize(soundName(snd)).samples; }, true);
+    }
 }
 
 }  // namespace tamberlo

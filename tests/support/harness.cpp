@@ -87,6 +87,24 @@ void Harness::setUpCard(int k, int bet, const std::vector<int>& numbers) {
     frames(1);
 }
 
+void Harness::playGame() {
+    press(KStartRoll);
+    EXPECT_EQ(state().flow.ispicking, 1) << "START was refused";
+    for (int i = 0; i < 5000 && state().flow.ispicking == 1; ++i) frames(1);
+    EXPECT_EQ(state().flow.ispicking, 0) << "the game did not end";
+    frames(1);
+}
+
+std::vector<int> twentyBalls(std::vector<int> first, const std::set<int>& avoid) {
+    std::set<int> used(first.begin(), first.end());
+    for (int n = 80; first.size() < 20; --n)
+        if (!used.count(n) && !avoid.count(n)) {
+            first.push_back(n);
+            used.insert(n);
+        }
+    return first;
+}
+
 int Harness::soundCount(const std::string& name, std::int64_t fromFrame) const {
     int c = 0;
     for (const auto& e : w_->audio.log)

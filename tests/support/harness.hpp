@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     void enterGame();
     // Chooses card k, bets `bet` credits (BetOne presses) and marks numbers.
     void setUpCard(int k, int bet, const std::vector<int>& numbers);
+    // Presses START and runs until the game has ended (the count-up too),
+    // then one frame more.
+    void playGame();
 
     GameState& state() { return w_->game.s; }
     Game& game() { return w_->game; }
@@ -94,5 +98,9 @@ private:
     ScriptedRandom random_;
     std::unique_ptr<HeadlessGame> w_;
 };
+
+// Twenty distinct balls that start with `first` and then avoid `avoid`:
+// what a test scripts for the random source to draw.
+std::vector<int> twentyBalls(std::vector<int> first, const std::set<int>& avoid = {});
 
 }  // namespace testing_support
