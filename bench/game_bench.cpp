@@ -170,14 +170,8 @@ void BM_StartUpGame(benchmark::State& state) {
                 state.SkipWithError(error.c_str());
                 return;
             }
-            tamberlo::Settings settings(std::make_unique<rt::FileIniStore>("/dev/null/none.ini"));
-            tamberlo::Game game(settings, sprites);
-            rt::Mt64Random random;
-            rt::Runtime runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds);
-            tamberlo::provideSounds(app.audio());
-            tamberlo::addScreens(runtime, game);
-            runtime.start(tamberlo::GameStart);
-            runtime.runFrame({});
+            tamberlo::SdlGame game(app, sprites, sounds, "/dev/null/none.ini");
+            game.runtime.runFrame({});
             app.present();
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }

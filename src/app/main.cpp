@@ -99,12 +99,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    tamberlo::Settings settings(std::make_unique<rt::FileIniStore>(dataDir + "/savedata.ini"));
-    tamberlo::Game game(settings, sprites);
-    rt::Mt64Random random;
-    rt::Runtime runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds);
-    tamberlo::provideSounds(app.audio());
-    tamberlo::addScreens(runtime, game);
-    runtime.start(tamberlo::GameStart);
-    return app.run(runtime);
+    tamberlo::SdlGame game(app, sprites, sounds, dataDir + "/savedata.ini");
+    return app.run(game.runtime);
 }

@@ -1,10 +1,12 @@
-// What the SDL back end needs to know of the game: its folders, fonts and sounds.
+// The game on the SDL back end: its folders, fonts and sounds, and the wiring.
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/art.hpp"
+#include "app/screens.hpp"
 #include "app/sounds.hpp"
 #include "runtime/sdl/sdl_app.hpp"
 #include "shell/kinds.hpp"
@@ -32,5 +34,22 @@ inline void provideSounds(rt::SdlAudio& audio) {
         audio.provide(snd, [snd] { return sound::synthesize(soundName(snd)).samples; }, true);
     }
 }
+
+// The game wired to the SDL back end, started on its title screen: what
+// main() runs, and what the start-up benchmark measures.
+struct SdlGame {
+    SdlGame(rt::SdlApp& app, const rt::SpriteBank& sprites, const rt::SoundBank& sounds, const std::string& iniPath)
+        : settings(std::make_unique<rt::FileIniStore>(iniPath)),
+          game(settings, sprites),
+          runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds) {
+        provideSounds(app.audio());
+        addScreens(runtime, game);
+        runtime.start(GameStart);
+    }
+    Settings settings;
+    Game game;
+    rt::Mt64Random random;
+    rt::Runtime runtime;
+};
 
 }  // namespace tamberlo
