@@ -1,6 +1,8 @@
 // The head-up display of the game screen and the game-screen reset.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "draw/crown.hpp"
 #include "draw/paytable.hpp"
 #include "shell/layout.hpp"
@@ -180,6 +182,61 @@ TEST(Hud, WinReadoutWhileACrownStands) {
     h.runtime().destroyAll(tamberlo::KCrown);
     h.frames(1);
     EXPECT_TRUE(h.textsStarting("WIN  ").empty());
+}
+
+// The values the display keeps for the next frame come from the end-of-step
+// pass: a game played with drawing switched off keeps them frame for frame
+// as one that is drawn.
+TEST(Hud, TotalAndMirrorsNeedNoDrawing) {
+    Harness::Options quiet;
+    quiet.draw = false;
+    Harness drawn, blind(quiet);
+    auto both = [&](const std::function<void(Harness&)>& act) {
+        act(drawn);
+        act(blind);
+        const tamberlo::GameFlow &a = drawn.state().flow, &b = blind.state().flow;
+        EXPECT_EQ(a.bettotal, b.bettotal) << "frame " << drawn.frame();
+        EXPECT_EQ(a.bet, b.bet) << "frame " << drawn.frame();
+        EXPECT_EQ(a.numberspicked, b.numberspicked) << "frame " << drawn.frame();
+        EXPECT_EQ(drawn.state().bank.credit, blind.state().bank.credit);
+    };
+    both([](Harness& h) { h.enterGame(); });
+    both([](Harness& h) { h.setUpCard(1, 3, {1, 2, 3, 4}); });
+    EXPECT_EQ(blind.state().flow.bettotal, 3);
+    EXPECT_EQ(blind.state().flow.bet, 3);
+    EXPECT_EQ(blind.state().flow.numberspicked, 4);
+    both([](Harness& h) { h.setUpCard(2, 10, {40, 41}); });
+    both([](Harness& h) { h.press(tamberlo::KQuickPick); });
+    for (int i = 0; i < 4; ++i) both([](Harness& h) { h.frames(1); });
+    both([](Harness& h) { h.press(tamberlo::KStartRoll); });
+    EXPECT_EQ(blind.state().flow.ispicking, 1);
+    EXPECT_EQ(blind.state().flow.bettotal, 13);
+    for (int i = 0; i < 2000 && drawn.state().flow.ispicking == 1; ++i) both([](Harness& h) { h.frames(1); });
+    EXPECT_EQ(blind.state().flow.ispicking, 0);
+    EXPECT_EQ(blind.state().bank.overall, drawn.state().bank.overall);
+    EXPECT_TRUE(blind.texts().empty());
+}
+
+// Home with a card current: the screen switches at the end of the frame,
+// and the mirror keeps the leave-to-title reset's 0 through it.
+TEST(Hud, LeavingWithACardCurrentKeepsTheResetMirror) {
+    for (bool home : {true, false}) {
+        SCOPED_TRACE(home ? "Home" : "Backspace");
+        Harness h;
+        h.enterGame();
+        h.setUpCard(1, 10, {5, 6});
+        ASSERT_EQ(h.state().flow.bet, 10);
+        if (home)
+            h.press(tamberlo::KHomeButton);
+        else
+            h.backspace();
+        EXPECT_EQ(h.runtime().screen(), tamberlo::GameStart);
+        EXPECT_EQ(h.state().flow.bet, 0);
+        EXPECT_EQ(h.state().flow.gameover, 0);
+        h.enterGame();
+        h.press(tamberlo::cardButtonKind(2));
+        EXPECT_EQ(h.find(tamberlo::KBetMax)->frame, 0);  // no refused look from the last visit
+    }
 }
 
 }  // namespace

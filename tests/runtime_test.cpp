@@ -35,8 +35,12 @@ struct Probe : Instance {
         gLog.push_back(name + ":overlap:" + static_cast<Probe&>(o).name);
         if (act) act(*this, "overlap");
     }
-    void onDraw(rt::Canvas& c) override {
-        note("draw");
+    void onEndStep() override {
+        if (logEndStep) note("endstep");
+    }
+    bool logEndStep = false;
+    void onDraw(rt::Canvas& c) const override {
+        gLog.push_back(name + ":draw");
         drawSelf(c);
     }
 };
@@ -106,6 +110,37 @@ TEST(Runtime, PassesRunInOrderAndNewcomersJoinFromTheNextPass) {
     EXPECT_EQ(only("p"), (std::vector<std::string>{"step", "draw"}));
     EXPECT_EQ(only("s"), (std::vector<std::string>{"draw"}));
     EXPECT_EQ(only("o"), (std::vector<std::string>{"draw"}));
+}
+
+TEST(Runtime, EndOfStepComesAfterOverlapsAndTickAloneDrawsNothing) {
+    World w;
+    rt::SpriteDef def;
+    def.name = "s";
+    def.frames.resize(2);
+    const rt::SpriteId sprite = w.sprites.add(def);
+    w.runtime.addScreen(0, [&](rt::Runtime& r) {
+        auto& a = boxed(r, "a", 50, 50);
+        a.logEndStep = true;
+        a.listenOverlap(kProbe);
+        a.setSprite(sprite);
+        a.animSpeed = 1;
+        boxed(r, "b", 50, 50);
+    });
+    w.runtime.start(0);
+    w.runtime.tick({});
+    w.runtime.tick({});
+    EXPECT_EQ(only("a"), (std::vector<std::string>{"game", "start", "step", "overlap:b", "endstep", "step",
+                                                   "overlap:b", "endstep"}));
+    EXPECT_TRUE(w.canvas.sprites.empty());
+    // Drawing shows the open frame as its handlers left it, as often as asked,
+    // and the frame's end (here the animation) comes only after it.
+    w.runtime.draw();
+    w.runtime.draw();
+    EXPECT_EQ(w.canvas.sprites.at(0).frame, 1);
+    w.runtime.finish();
+    w.runtime.draw();
+    EXPECT_EQ(w.canvas.sprites.at(0).frame, 0);
+    EXPECT_EQ(w.runtime.frameIndex(), 2);
 }
 
 TEST(Runtime, DestroyedInstanceTakesPartInNoLaterPassAndIsNotDrawn) {

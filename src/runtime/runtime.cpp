@@ -45,9 +45,9 @@ void Instance::clearTimer(int i) { due_[static_cast<std::size_t>(i)] = 0; }
 
 bool Instance::timerArmed(int i) const { return due_[static_cast<std::size_t>(i)] != 0; }
 
-void Instance::onDraw(Canvas& c) { drawSelf(c); }
+void Instance::onDraw(Canvas& c) const { drawSelf(c); }
 
-void Instance::drawSelf(Canvas& c) {
+void Instance::drawSelf(Canvas& c) const {
     if (visible && sprite_ != kNoSprite) c.sprite(sprite_, drawnFrame(), x, y);
 }
 
@@ -186,7 +186,8 @@ void Runtime::enterScreen(ScreenId id, bool gameStart) {
         if (!instances_[i]->destroyed_) instances_[i]->onScreenStart();
 }
 
-void Runtime::runFrame(const FrameInput& in) {
+void Runtime::tick(const FrameInput& in) {
+    finish();
     ++frame_;
     input_ = in;
     if (in.quit) quit_ = true;
@@ -194,8 +195,13 @@ void Runtime::runFrame(const FrameInput& in) {
     if (in.press) pressPass(*in.press);
     stepPass();
     overlapPass();
-    drawPass();
-    endOfFrame();
+    endStepPass();
+    audio().endFrame();
+    frameOpen_ = true;
+}
+
+void Runtime::draw() {
+    if (screen_ >= 0) drawPass();
 }
 
 void Runtime::timerPass() {
@@ -225,6 +231,12 @@ void Runtime::stepPass() {
     const std::size_t n = instances_.size();
     for (std::size_t i = 0; i < n; ++i)
         if (!instances_[i]->destroyed_) instances_[i]->onStep();
+}
+
+void Runtime::endStepPass() {
+    const std::size_t n = instances_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!instances_[i]->destroyed_) instances_[i]->onEndStep();
 }
 
 void Runtime::overlapPass() {
@@ -303,7 +315,9 @@ void Runtime::drawPass() {
     c.endFrame();
 }
 
-void Runtime::endOfFrame() {
+void Runtime::finish() {
+    if (!frameOpen_) return;
+    frameOpen_ = false;
     for (auto& p : instances_) {
         Instance* in = p.get();
         if (in->destroyed_ || in->animSpeed == 0 || in->sprite_ == kNoSprite) continue;
@@ -312,7 +326,6 @@ void Runtime::endOfFrame() {
         if (n > 0 && (in->frame >= n || in->frame < 0)) in->frame = std::fmod(in->frame, n) + (in->frame < 0 ? n : 0);
     }
     sweep();
-    audio().endFrame();
     if (hasPending_) {
         hasPending_ = false;
         enterScreen(pendingScreen_, false);

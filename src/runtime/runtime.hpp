@@ -2,10 +2,13 @@
 // sprites, overlaps and presses. It knows nothing of the game.
 //
 // One frame: timers that expire, the press, step handlers, overlap
-// handlers, draw. A pass runs the handlers of the instances that stood
-// when it began; an instance created during a pass joins from the next
-// pass on, one destroyed is skipped by every later handler and not drawn.
-// Queries (exists, forEach, anyOverlapping) see every live instance.
+// handlers, end-of-step handlers, then (when the back end wants a picture)
+// draw. A pass runs the handlers of the instances that stood when it
+// began; an instance created during a pass joins from the next pass on,
+// one destroyed is skipped by every later handler and not drawn. Draw
+// handlers only read, so logic never depends on whether, or how often, a
+// frame is drawn. Queries (exists, forEach, anyOverlapping) see every live
+// instance.
 #pragma once
 
 #include <array>
@@ -77,10 +80,12 @@ public:
     virtual void onPress() {}
     virtual void onStep() {}
     virtual void onOverlap(Instance& /*other*/) {}
-    virtual void onDraw(Canvas& c);
+    // After every overlap: what the next frame's handlers read.
+    virtual void onEndStep() {}
+    virtual void onDraw(Canvas& c) const;
 
 protected:
-    void drawSelf(Canvas& c);
+    void drawSelf(Canvas& c) const;
 
 private:
     friend class Runtime;
@@ -111,11 +116,25 @@ public:
     void addScreen(ScreenId id, ScreenBuilder build);
     // Builds the first screen, runs game-start then screen-start handlers.
     void start(ScreenId first);
-    // Runs one whole frame with this input.
-    void runFrame(const FrameInput& in);
+    // One logic frame with this input, not drawn: the end of the last
+    // frame (animation, sweep, a screen switch) if still open, then this
+    // frame's passes and its sounds. The frame stays open, so that draw()
+    // shows it as its handlers left it, until the next tick() or finish().
+    void tick(const FrameInput& in);
+    // Draws the current state; changes nothing the game reads.
+    void draw();
+    // Ends the open frame, if any.
+    void finish();
+    // tick, draw and finish: one whole frame.
+    void runFrame(const FrameInput& in) {
+        tick(in);
+        draw();
+        finish();
+    }
 
     // Asked during a frame, the switch happens at its end.
     void gotoScreen(ScreenId id) { pendingScreen_ = id; hasPending_ = true; }
+    bool switchPending() const { return hasPending_; }
     ScreenId screen() const { return screen_; }
     void quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
@@ -171,8 +190,8 @@ private:
     void pressPass(Point p);
     void stepPass();
     void overlapPass();
+    void endStepPass();
     void drawPass();
-    void endOfFrame();
     void enterScreen(ScreenId id, bool gameStart);
     void sweep();
 
@@ -189,6 +208,7 @@ private:
     ScreenId pendingScreen_ = -1;
     bool hasPending_ = false;
     bool quit_ = false;
+    bool frameOpen_ = false;
     bool inOverlapPass_ = false;
     bool drawDirty_ = true;
     std::vector<Instance*> createdInOverlap_;

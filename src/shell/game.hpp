@@ -42,7 +42,9 @@ public:
     GameObject(Game& game, rt::KindId kind) : rt::Instance(kind), g(game) {}
 
 protected:
-    GameState& s() const { return g.s; }
+    GameState& s() { return g.s; }
+    // Draw handlers and other const members only read.
+    const GameState& s() const { return g.s; }
     void play(Sound snd) const { runtime().audio().play(snd); }
     void useSprite(const std::string& name) { setSprite(g.sprite(name)); }
     // A press and overlap area the size of the sprite, around its origin.

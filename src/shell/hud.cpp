@@ -17,9 +17,24 @@ void ControllerGame::onStep() {
     if (runtime().backspacePressed()) leaveToTitle(s(), runtime());
 }
 
-void ControllerGame::onDraw(rt::Canvas& c) {
+void ControllerGame::onEndStep() {
     GameState& st = s();
     GameFlow& f = st.flow;
+    int total = 0;
+    for (int k = 1; k <= kCards; ++k) total += st.cards[static_cast<std::size_t>(k)].bet;
+    f.bettotal = total;
+    // Leaving for the title screen: the leave-to-title reset's values are
+    // what the title screen opens with.
+    if (runtime().switchPending()) return;
+    if (const int k = f.kenocard; k != 0) {
+        f.numberspicked = st.cards[static_cast<std::size_t>(k)].numberspicked;
+        f.bet = st.cards[static_cast<std::size_t>(k)].bet;
+    }
+}
+
+void ControllerGame::onDraw(rt::Canvas& c) const {
+    const GameState& st = s();
+    const GameFlow& f = st.flow;
     const bool showCredits = st.prefs.showcredits == 1;
 
     // 1. The label; the current card itself is named by AllWord.
@@ -35,9 +50,6 @@ void ControllerGame::onDraw(rt::Canvas& c) {
                L::kWinReadout.y, style::kLabel, style::kGold, Align::Left);
 
     // 4. Total bet, and the current card's lines.
-    int total = 0;
-    for (int k = 1; k <= kCards; ++k) total += st.cards[static_cast<std::size_t>(k)].bet;
-    f.bettotal = total;
     const int k = f.kenocard;
     if (k == 0) {
         c.text("BET " + num(f.bettotal), L::kBetLine.x, L::kBetLine.y, style::kLabel, style::kIvory, Align::Center);
@@ -62,14 +74,8 @@ void ControllerGame::onDraw(rt::Canvas& c) {
         c.text(prompt, L::kPrompt.x, L::kPrompt.y, style::kBodyBold, style::kGold, Align::Center);
     }
 
-    // 7. Mirrors of the current card, read by the next frame's handlers.
     if (k != 0) {
-        f.numberspicked = st.cards[static_cast<std::size_t>(k)].numberspicked;
-        f.bet = st.cards[static_cast<std::size_t>(k)].bet;
-    }
-
-    if (k != 0) {
-        // 8. Pay column of the current card.
+        // 7. Pay column of the current card.
         c.text("HITS", L::kPayHitsX, L::kPayHeaderY, style::kBodyBold, style::kGold, Align::Left);
         c.text("WIN", L::kPayWinX, L::kPayHeaderY, style::kBodyBold, style::kGold, Align::Right);
         const int spots = f.numberspicked;
@@ -81,7 +87,7 @@ void ControllerGame::onDraw(rt::Canvas& c) {
             rowY += L::kPayRowPitch;
         }
     } else {
-        // 9. Summary of all twenty cards.
+        // 8. Summary of all twenty cards.
         static const char* const heads[5] = {"CARDS", "BET", "MARKED", "HIT", "WIN"};
         for (int i = 0; i < 5; ++i)
             c.text(heads[i], L::kSummaryColumns[i], L::kSummaryHeaderY, style::kSmallBold, style::kGold, Align::Center);

@@ -1,4 +1,5 @@
-// The game screen's controller: its reset, Backspace and the head-up display.
+// The game screen's controller: its reset, Backspace, the values the head-up
+// display keeps for the next frame, and the head-up display itself.
 #pragma once
 
 #include "shell/button.hpp"
@@ -10,7 +11,10 @@ public:
     explicit ControllerGame(Game& game) : GameObject(game, KControllerGame) { layer = 100; }
     void onScreenStart() override;
     void onStep() override;
-    void onDraw(rt::Canvas& c) override;
+    // bettotal and the mirrors of the current card, after every overlap:
+    // the next frame's handlers read them.
+    void onEndStep() override;
+    void onDraw(rt::Canvas& c) const override;
 };
 
 // Backdrop of the pay column, shown only while a card is current.

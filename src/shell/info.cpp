@@ -15,7 +15,7 @@ void ControllerPayTables::onStep() {
     if (runtime().backspacePressed()) leaveToTitle(s(), runtime());
 }
 
-void ControllerPayTables::onDraw(rt::Canvas& c) {
+void ControllerPayTables::onDraw(rt::Canvas& c) const {
     const int coins = s().screen.payoutcoins;
     // Text tops for a line centred on a row's middle.
     auto rowTop = [](int h, float lineHalf) { return P::rowMid(h) - lineHalf; };
@@ -88,7 +88,7 @@ void ControllerHelp::onStep() {
     if (runtime().backspacePressed()) leaveToTitle(s(), runtime());
 }
 
-void ControllerHelp::onDraw(rt::Canvas& c) {
+void ControllerHelp::onDraw(rt::Canvas& c) const {
     namespace H = layout::help;
     c.text("GAME HELP & RULES", H::kTitle.x, H::kTitle.y, style::kTitle, style::kGold, Align::Center);
     for (int i = 0; i < 4; ++i)

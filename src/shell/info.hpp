@@ -10,7 +10,7 @@ public:
     explicit ControllerPayTables(Game& game) : GameObject(game, KControllerPayTables) { layer = 100; }
     void onScreenStart() override { s().screen.payoutcoins = 1; }
     void onStep() override;
-    void onDraw(rt::Canvas& c) override;
+    void onDraw(rt::Canvas& c) const override;
 };
 
 class PaysSpotsUp : public Button {
@@ -29,7 +29,7 @@ class ControllerHelp : public GameObject {
 public:
     explicit ControllerHelp(Game& game) : GameObject(game, KControllerHelp) { layer = 100; }
     void onStep() override;
-    void onDraw(rt::Canvas& c) override;
+    void onDraw(rt::Canvas& c) const override;
     // The four paragraphs, '#' between lines.
     static const char* const kParagraphs[4];
 };

@@ -36,7 +36,7 @@ std::string Controller::tickerText(const GameState& st) {
            "          Best Jackpot $" + moneyText(st.bank.allcardswin);
 }
 
-void Controller::onDraw(rt::Canvas& c) {
+void Controller::onDraw(rt::Canvas& c) const {
     c.text(tickerText(s()), static_cast<float>(s().screen.scrollleft), 7, style::kTicker, style::kGold, rt::Align::Left);
 }
 

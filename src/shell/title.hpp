@@ -14,7 +14,7 @@ public:
     void onScreenStart() override;
     void onTimer(int i) override;
     void onStep() override;
-    void onDraw(rt::Canvas& c) override;
+    void onDraw(rt::Canvas& c) const override;
     static std::string tickerText(const GameState& s);
 };
 

@@ -33,6 +33,15 @@ Harness::Harness(Options o) : opts_(std::move(o)) {
 
 Harness::~Harness() = default;
 
+void Harness::run(const rt::FrameInput& in) {
+    if (opts_.draw) {
+        w_->runtime.runFrame(in);
+        return;
+    }
+    w_->runtime.tick(in);
+    w_->runtime.finish();
+}
+
 void Harness::start() { w_->runtime.start(GameStart); }
 
 rt::Instance* Harness::find(rt::KindId kind, int nth) const {
@@ -47,7 +56,7 @@ rt::Instance* Harness::find(rt::KindId kind, int nth) const {
 void Harness::pressAt(float x, float y) {
     rt::FrameInput in;
     in.press = rt::Point{x, y};
-    w_->runtime.runFrame(in);
+    run(in);
 }
 
 void Harness::press(rt::KindId kind, int nth) {
@@ -68,11 +77,11 @@ void Harness::pressCell(int number) {
 void Harness::backspace() {
     rt::FrameInput in;
     in.backspace = true;
-    w_->runtime.runFrame(in);
+    run(in);
 }
 
 void Harness::frames(int n) {
-    for (int i = 0; i < n; ++i) w_->runtime.runFrame({});
+    for (int i = 0; i < n; ++i) run({});
 }
 
 void Harness::enterGame() {

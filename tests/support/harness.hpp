@@ -32,6 +32,8 @@ public:
         rt::Canvas* canvas = nullptr;
         // Keep savedata.ini in this folder instead of a fresh temporary one.
         std::string dataDir;
+        // False: frames run logic only, nothing is drawn.
+        bool draw = true;
     };
     Harness();
     explicit Harness(Options o);
@@ -83,6 +85,7 @@ public:
     const rt::SpriteBank& spriteBank() const { return w_->sprites; }
 
 private:
+    void run(const rt::FrameInput& in);
     Options opts_;
     TempDir dir_;
     class ScriptedRandom : public rt::Random {

@@ -210,18 +210,24 @@ int SdlApp::run(Runtime& rt) {
         const Uint64 now = SDL_GetPerformanceCounter();
         due = std::min(due + static_cast<double>(now - last), kMaxCatchUp * period);
         last = now;
+        // Catch-up frames run logic only; one picture per turn.
         int ran = 0;
         while (due >= period && !rt.quitRequested()) {
-            rt.runFrame(input_.next());
+            rt.tick(input_.next());
             due -= period;
             ++ran;
+            if (wantShot && rt.frameIndex() == shotFrame) break;  // drawn and saved below
+        }
+        if (rt.quitRequested()) break;
+        if (ran > 0) {
+            rt.draw();
+            rt.finish();
             if (wantShot && rt.frameIndex() == shotFrame) {
                 std::string err;
                 if (!saveFrame(options_.screenshotPath, err)) std::fprintf(stderr, "tamberlo: %s\n", err.c_str());
             }
+            present();
         }
-        if (rt.quitRequested()) break;
-        if (ran > 0) present();
 
         // The rest of this frame: make the sprites not drawn yet, then sleep.
         auto msLeft = [&] {
