@@ -10,6 +10,8 @@ TESTING := build/test
 SANITIZED := build/asan
 FUZZING := build/fuzz
 FUZZ_SECONDS ?= 60
+# Warnings are errors in our builds; a packager's build leaves them warnings.
+WERROR := -DTAMBERLO_WERROR=ON
 
 # Any sanitizer report ends the program with a failure; leaks count too. No
 # suppressions: the tests run SDL on its dummy drivers, which leak nothing.
@@ -20,7 +22,7 @@ deps:
 	@./scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLO_TESTS=OFF -DTAMBERLO_BENCH=OFF >/dev/null
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLO_TESTS=OFF -DTAMBERLO_BENCH=OFF $(WERROR) >/dev/null
 	@cmake --build $(RELEASE) --target tamberlo -j $(JOBS)
 
 run: build
@@ -29,7 +31,7 @@ run: build
 test: test-plain test-sanitized fuzz
 
 test-plain: deps
-	@cmake -S . -B $(TESTING) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(TESTING) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@cmake --build $(TESTING) -j $(JOBS)
 	@cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
 
@@ -37,7 +39,7 @@ test-plain: deps
 # (maybe-uninitialized), and warnings are errors.
 test-sanitized: deps
 	@cmake -S . -B $(SANITIZED) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-		-DTAMBERLO_SANITIZE=ON -DTAMBERLO_BENCH=OFF >/dev/null
+		-DTAMBERLO_SANITIZE=ON -DTAMBERLO_BENCH=OFF $(WERROR) >/dev/null
 	@cmake --build $(SANITIZED) -j $(JOBS)
 	@cd $(SANITIZED) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -56,7 +58,7 @@ fuzz: deps
 	@grep -E "^Done|average_exec_per_sec" $(FUZZING)/log
 
 bench: deps
-	@cmake -S . -B $(RELEASE)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLO_TESTS=OFF >/dev/null
+	@cmake -S . -B $(RELEASE)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLO_TESTS=OFF $(WERROR) >/dev/null
 	@cmake --build $(RELEASE)-bench --target tamberlo_bench -j $(JOBS)
 	@SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(RELEASE)-bench/bench/tamberlo_bench
 
