@@ -2,21 +2,19 @@
 // and a clean exit on SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/paths.hpp"
+#include "support/process.hpp"
 
 namespace {
 
+using testing_support::exitCode;
+using testing_support::slurp;
 using testing_support::TempDir;
+using testing_support::waitFor;
 
 struct Outcome {
     pid_t pid = -1;
@@ -24,45 +22,8 @@ struct Outcome {
     int status = -1;
 };
 
-// Starts the game with these arguments and extra environment.
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        FILE* f = std::fopen(log.c_str(), "w");
-        if (f != nullptr) {
-            ::dup2(::fileno(f), 1);
-            ::dup2(::fileno(f), 2);
-        }
-        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        std::string bin = TAMBERLO_BINARY;
-        argv.push_back(bin.data());
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(bin.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    ADD_FAILURE() << "the game did not end in time";
-    return status;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    return testing_support::spawn(TAMBERLO_BINARY, args, env, log);
 }
 
 Outcome runToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
@@ -74,15 +35,17 @@ Outcome runToEnd(const std::vector<std::string>& args, const std::vector<std::st
     return r;
 }
 
-int exitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-
 TEST(Binary, CommandLine) {
-    Outcome help = runToEnd({"--help"});
-    EXPECT_EQ(exitCode(help.status), 0);
-    EXPECT_NE(help.out.find("usage: tamberlo"), std::string::npos);
-    Outcome version = runToEnd({"--version"});
-    EXPECT_EQ(exitCode(version.status), 0);
-    EXPECT_NE(version.out.find("tamberlo "), std::string::npos);
+    for (const char* opt : {"--help", "-h"}) {
+        Outcome help = runToEnd({opt});
+        EXPECT_EQ(exitCode(help.status), 0) << opt;
+        EXPECT_NE(help.out.find("usage: tamberlo"), std::string::npos) << opt;
+    }
+    for (const char* opt : {"--version", "-V"}) {
+        Outcome version = runToEnd({opt});
+        EXPECT_EQ(exitCode(version.status), 0) << opt;
+        EXPECT_EQ(version.out, std::string("tamberlo ") + TAMBERLO_VERSION + "\n") << opt;
+    }
     for (const char* bad : {"--bogus", "-x", "--data-dir"}) {
         Outcome r = runToEnd({bad});
         EXPECT_EQ(exitCode(r.status), 2) << bad;
@@ -109,11 +72,8 @@ void runSaveAndStop(const std::string& audioDriver, int sig) {
                       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=" + audioDriver, "TAMBERLO_SCREENSHOT=" + png,
                        "TAMBERLO_SCREENSHOT_FRAME=10"},
                       dir.file("log"));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (slurp(png).size() < 8 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testing_support::waitForFile(png, 8, 30)) << slurp(dir.file("log"));
     std::string data = slurp(png);
-    ASSERT_GE(data.size(), 8u) << slurp(dir.file("log"));
     EXPECT_EQ(data.substr(1, 3), "PNG");
     // The first run made the settings file with its defaults.
     EXPECT_NE(slurp(dir.file("data/savedata.ini")).find("credit=5000.00"), std::string::npos);

@@ -15,12 +15,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tamberlo [--data-dir DIR] [--fullscreen] [--help] [--version]\n"
+    "usage: tamberlo [--data-dir DIR] [--fullscreen] [-h | --help] [-V | --version]\n"
     "  --data-dir DIR  keep savedata.ini in DIR (default: $XDG_DATA_HOME/tamberlo,\n"
     "                  or ~/.local/share/tamberlo)\n"
     "  --fullscreen    start in full screen\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n";
+    "  -h, --help      show this text\n"
+    "  -V, --version   show the version\n";
 
 struct Args {
     std::string dataDir;
@@ -31,11 +31,11 @@ struct Args {
 int parse(int argc, char** argv, Args& a) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help") {
+        if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return -1;
         }
-        if (arg == "--version") {
+        if (arg == "-V" || arg == "--version") {
             std::printf("tamberlo %s\n", TAMBERLO_VERSION);
             return -1;
         }

@@ -1,0 +1,29 @@
+// The real program run as a child process, for the tests of the binary.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Starts `binary` with these arguments, the extra environment ("NAME=value";
+// "NAME=" empties one) and stdout and stderr together in `log`; in `cwd`
+// when given.
+pid_t spawn(const std::string& binary, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& log, const std::string& cwd = "");
+
+// The child's wait status; after `seconds` it is killed and the test fails.
+int waitFor(pid_t pid, int seconds);
+
+// The exit status, or 128 + the signal that ended it.
+int exitCode(int status);
+
+// The whole file, or "" when there is none.
+std::string slurp(const std::string& path);
+
+// Whether a file of at least `bytes` bytes stands at `path` within `seconds`.
+bool waitForFile(const std::string& path, std::size_t bytes, int seconds);
+
+}  // namespace testing_support
