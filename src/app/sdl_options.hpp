@@ -20,6 +20,7 @@ inline rt::SdlOptions sdlOptions(std::string title) {
     opt.title = std::move(title);
     opt.assetDir = TAMBERLO_ASSET_DIR;
     if (const char* dir = std::getenv("TAMBERLO_ASSET_DIR")) opt.assetDir = dir;
+    opt.iconSvg = opt.assetDir + "/icon.svg";
     opt.fontDir = TAMBERLO_FONT_DIR;
     if (const char* dir = std::getenv("TAMBERLO_FONT_DIR")) opt.fontDir = dir;
     opt.fonts = art::fonts();

@@ -89,6 +89,18 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kScreenW / 2, kScreenH / 2);
+    // Window managers scale it down for title bars and task switchers.
+    if (!options.iconSvg.empty()) {
+        SDL_RWops* rw = SDL_RWFromFile(options.iconSvg.c_str(), "rb");
+        SDL_Surface* icon = rw != nullptr ? IMG_LoadSizedSVG_RW(rw, 128, 128) : nullptr;
+        if (rw != nullptr) SDL_RWclose(rw);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            std::fprintf(stderr, "tamberlo: the window has no icon: %s\n", sdlError().c_str());
+        }
+    }
 
     const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
                             SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,

@@ -39,6 +39,8 @@ struct SdlOptions {
     std::string assetDir;
     std::string fontDir;
     std::vector<FontDef> fonts;
+    // An SVG file for the window's icon; none when empty.
+    std::string iconSvg;
     // When set, logic frame `screenshotFrame` (the first is 1) is saved
     // there as a PNG.
     std::string screenshotPath;
