@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/art.hpp"
+#include "app/locate.hpp"
 #include "app/screens.hpp"
 #include "app/sdl_options.hpp"
 
@@ -70,6 +71,15 @@ void makeDirs(const std::string& path) {
     }
 }
 
+// The asset folder, with every file the game names in it; a game without
+// its pictures is no game, so the caller ends at once on "".
+std::string assetDir(const rt::SpriteBank& sprites) {
+    std::string error;
+    std::string dir = tamberlo::findAssetDir(tamberlo::assetPlaces(), tamberlo::assetFiles(sprites), error);
+    if (dir.empty()) std::fprintf(stderr, "tamberlo: %s\n", error.c_str());
+    return dir;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +94,8 @@ int main(int argc, char** argv) {
     tamberlo::registerSounds(sounds);
 
     rt::SdlOptions opt = tamberlo::sdlOptions("Tamberlo");
+    opt.assetDir = assetDir(sprites);
+    if (opt.assetDir.empty()) return 1;
     opt.fullscreen = args.fullscreen;
     // For screenshots and smoke tests: save one frame as a PNG.
     if (const char* shot = std::getenv("TAMBERLO_SCREENSHOT")) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/art.hpp"
+#include "app/locate.hpp"
 #include "app/screens.hpp"
 #include "app/sounds.hpp"
 #include "runtime/sdl/sdl_app.hpp"
@@ -13,14 +14,15 @@
 
 namespace tamberlo {
 
-// TAMBERLO_ASSET_DIR and TAMBERLO_FONT_DIR in the environment override the
-// folders fixed at build time.
+// The assets where findAssetDir finds them (without checking every file:
+// main() does that); TAMBERLO_FONT_DIR in the environment overrides the
+// font folder fixed at build time.
 inline rt::SdlOptions sdlOptions(std::string title) {
     rt::SdlOptions opt;
     opt.title = std::move(title);
-    opt.assetDir = TAMBERLO_ASSET_DIR;
-    if (const char* dir = std::getenv("TAMBERLO_ASSET_DIR")) opt.assetDir = dir;
-    opt.iconSvg = opt.assetDir + "/icon.svg";
+    std::string error;
+    opt.assetDir = findAssetDir(assetPlaces(), {}, error);
+    if (!opt.assetDir.empty()) opt.iconSvg = opt.assetDir + "/" + kIconFile;
     opt.fontDir = TAMBERLO_FONT_DIR;
     if (const char* dir = std::getenv("TAMBERLO_FONT_DIR")) opt.fontDir = dir;
     opt.fonts = art::fonts();
