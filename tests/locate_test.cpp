@@ -1,7 +1,8 @@
-// Where the game finds its assets.
+// Where the game finds its assets and its fonts.
 #include "app/locate.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,62 @@ TEST(Locate, TheGameNeedsEveryPictureItsSpritesNameAndTheIcon) {
     // Every one is in the source tree, so the build tree's game starts.
     std::string error;
     EXPECT_EQ(tamberlo::findAssetDir({TAMBERLO_ASSET_DIR, "", "", "", ""}, files, error), TAMBERLO_ASSET_DIR) << error;
+}
+
+// fontconfig with only the fonts of `fonts`, restored afterwards.
+class PrivateFontconfig {
+public:
+    PrivateFontconfig(const TempDir& t, const std::vector<std::pair<std::string, std::string>>& fonts) {
+        fs::create_directories(t.file("fonts"));
+        for (const auto& [from, to] : fonts) fs::copy_file(from, t.file("fonts/" + to));
+        std::ofstream(t.file("fonts.conf")) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << t.file("fonts")
+                                            << "</dir><cachedir>" << t.file("cache") << "</cachedir></fontconfig>\n";
+        if (const char* was = getenv("FONTCONFIG_FILE")) was_ = was, had_ = true;
+        setenv("FONTCONFIG_FILE", t.file("fonts.conf").c_str(), 1);
+    }
+    ~PrivateFontconfig() {
+        if (had_) setenv("FONTCONFIG_FILE", was_.c_str(), 1);
+        else unsetenv("FONTCONFIG_FILE");
+    }
+
+private:
+    std::string was_;
+    bool had_ = false;
+};
+
+TEST(Locate, FontsAreFoundByNameThroughFontconfigAndElseInTheFallbackFolder) {
+    const std::string debian = TAMBERLO_FONT_DIR;
+    const std::vector<rt::FontDef> asked{{"DejaVuSans.ttf", 11}, {"DejaVuSans-Bold.ttf", 14}, {"DejaVuSans.ttf", 20},
+                                         {"Other.ttf", 9}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> fonts;  // installed file -> name in the private folder
+        std::string book, bold;                                  // where each face is then found
+    };
+    const std::vector<Case> cases{
+        {"both by name, whatever the files are called",
+         {{debian + "/DejaVuSans.ttf", "a.ttf"}, {debian + "/DejaVuSans-Bold.ttf", "b.ttf"}},
+         "fonts/a.ttf",
+         "fonts/b.ttf"},
+        {"only the bold one known", {{debian + "/DejaVuSans-Bold.ttf", "b.ttf"}}, "", "fonts/b.ttf"},
+        // fontconfig's best match for a family it lacks is another font.
+        {"another family is no match", {{debian + "/DejaVuSansMono.ttf", "m.ttf"}}, "", ""},
+        {"fontconfig knows no fonts", {}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        PrivateFontconfig fc(t, c.fonts);
+        const std::vector<rt::FontDef> got = tamberlo::locateFonts(asked, "/fallback");
+        ASSERT_EQ(got.size(), asked.size());
+        const std::string book = c.book.empty() ? "/fallback/DejaVuSans.ttf" : t.file(c.book);
+        const std::string bold = c.bold.empty() ? "/fallback/DejaVuSans-Bold.ttf" : t.file(c.bold);
+        EXPECT_EQ(got[0].file, book);
+        EXPECT_EQ(got[1].file, bold);
+        EXPECT_EQ(got[2].file, book);
+        EXPECT_EQ(got[3].file, "/fallback/Other.ttf");
+        for (std::size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(got[i].size, asked[i].size);
+    }
 }
 
 }  // namespace

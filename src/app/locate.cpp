@@ -1,9 +1,13 @@
 #include "app/locate.hpp"
 
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace tamberlo {
@@ -91,6 +95,81 @@ std::vector<std::string> assetFiles(const rt::SpriteBank& sprites) {
             for (const rt::SpriteLayer& layer : frame.layers)
                 if (!layer.svg.empty()) files.insert(layer.svg);
     return {files.begin(), files.end()};
+}
+
+namespace {
+
+// The faces the game asks for by file name, as fontconfig knows them.
+struct Face {
+    const char* file;
+    const char* family;
+    int weight;
+};
+constexpr Face kFaces[] = {
+    {"DejaVuSans.ttf", "DejaVu Sans", FC_WEIGHT_BOOK},
+    {"DejaVuSans-Bold.ttf", "DejaVu Sans", FC_WEIGHT_BOLD},
+};
+
+bool hasFamily(FcPattern* p, const char* family) {
+    FcChar8* s = nullptr;
+    for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &s) == FcResultMatch; ++i)
+        if (strcasecmp(reinterpret_cast<const char*>(s), family) == 0) return true;
+    return false;
+}
+
+// The face's file, or "" when fontconfig has no such face: its best match
+// for a missing family is some other font, which we do not want.
+std::string match(FcConfig* config, const Face& face) {
+    FcPattern* want = FcPatternCreate();
+    if (want == nullptr) return "";
+    FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family));
+    FcPatternAddInteger(want, FC_WEIGHT, face.weight);
+    FcPatternAddInteger(want, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddInteger(want, FC_WIDTH, FC_WIDTH_NORMAL);
+    FcConfigSubstitute(config, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    FcPattern* got = FcFontMatch(config, want, &result);
+    FcPatternDestroy(want);
+    if (got == nullptr) return "";
+
+    std::string file;
+    FcChar8* path = nullptr;
+    int weight = -1, slant = -1, width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(got, FC_WIDTH, 0, &width);
+    const bool bold = face.weight >= FC_WEIGHT_BOLD;
+    if (hasFamily(got, face.family) && FcPatternGetInteger(got, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+        (bold ? weight >= FC_WEIGHT_BOLD : weight < FC_WEIGHT_DEMIBOLD) &&
+        FcPatternGetInteger(got, FC_SLANT, 0, &slant) == FcResultMatch && slant == FC_SLANT_ROMAN &&
+        width == FC_WIDTH_NORMAL && FcPatternGetString(got, FC_FILE, 0, &path) == FcResultMatch) {
+        std::error_code ec;
+        // fontconfig's cache can name a file that has since gone.
+        if (fs::is_regular_file(reinterpret_cast<const char*>(path), ec)) file = reinterpret_cast<const char*>(path);
+    }
+    FcPatternDestroy(got);
+    return file;
+}
+
+}  // namespace
+
+std::vector<rt::FontDef> locateFonts(std::vector<rt::FontDef> fonts, const std::string& fallbackDir) {
+    // A configuration of our own, destroyed at the end: nothing of
+    // fontconfig stays behind in the process.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    std::map<std::string, std::string> found;  // file name -> path
+    for (rt::FontDef& def : fonts) {
+        auto it = found.find(def.file);
+        if (it == found.end()) {
+            std::string path;
+            for (const Face& face : kFaces)
+                if (config != nullptr && def.file == face.file) path = match(config, face);
+            if (path.empty()) path = (fs::path(fallbackDir) / def.file).string();
+            it = found.emplace(def.file, path).first;
+        }
+        def.file = it->second;
+    }
+    if (config != nullptr) FcConfigDestroy(config);
+    return fonts;
 }
 
 }  // namespace tamberlo

@@ -1,4 +1,4 @@
-// Where the game finds its assets, installed or in the build tree.
+// Where the game finds its assets and its fonts, installed or in the build tree.
 #pragma once
 
 #include <string>
@@ -31,5 +31,9 @@ std::string findAssetDir(const AssetPlaces& places, const std::vector<std::strin
 
 // Every file the sprites name, and the icon.
 std::vector<std::string> assetFiles(const rt::SpriteBank& sprites);
+
+// The fonts with absolute paths: DejaVu found by name through fontconfig,
+// and under `fallbackDir` what fontconfig does not know.
+std::vector<rt::FontDef> locateFonts(std::vector<rt::FontDef> fonts, const std::string& fallbackDir);
 
 }  // namespace tamberlo

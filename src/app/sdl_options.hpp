@@ -15,17 +15,21 @@
 namespace tamberlo {
 
 // The assets where findAssetDir finds them (without checking every file:
-// main() does that); TAMBERLO_FONT_DIR in the environment overrides the
-// font folder fixed at build time.
+// main() does that), the fonts by name; TAMBERLO_FONT_DIR in the
+// environment sets the one folder to take the fonts from.
 inline rt::SdlOptions sdlOptions(std::string title) {
     rt::SdlOptions opt;
     opt.title = std::move(title);
     std::string error;
     opt.assetDir = findAssetDir(assetPlaces(), {}, error);
     if (!opt.assetDir.empty()) opt.iconSvg = opt.assetDir + "/" + kIconFile;
-    opt.fontDir = TAMBERLO_FONT_DIR;
-    if (const char* dir = std::getenv("TAMBERLO_FONT_DIR")) opt.fontDir = dir;
-    opt.fonts = art::fonts();
+    if (const char* dir = std::getenv("TAMBERLO_FONT_DIR"); dir != nullptr && dir[0] != '\0') {
+        opt.fontDir = dir;
+        opt.fonts = art::fonts();
+    } else {
+        opt.fontDir = TAMBERLO_FONT_DIR;
+        opt.fonts = locateFonts(art::fonts(), TAMBERLO_FONT_DIR);
+    }
     return opt;
 }
 
