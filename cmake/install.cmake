@@ -57,7 +57,8 @@ if(TAMBERLO_TESTS)
   set_tests_properties(appstream_metadata_validates PROPERTIES FAIL_REGULAR_EXPRESSION "(^|\n)[EW]: ")
   add_test(NAME manual_page_validates COMMAND ${MANDOC} -T lint -W warning ${TAMBERLO_MANPAGE})
 
-  # The install test installs this build tree.
+  # The install test installs this build tree, icons and all.
+  add_dependencies(install_test tamberlo_icons)
   target_compile_definitions(install_test PRIVATE
     TAMBERLO_BUILD_DIR="${CMAKE_BINARY_DIR}" TAMBERLO_CMAKE="${CMAKE_COMMAND}")
 endif()
