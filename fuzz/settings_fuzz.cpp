@@ -1,8 +1,11 @@
 // libFuzzer: any bytes as savedata.ini load into values the game can hold,
 // and the file that load wrote back loads to the same values, writing nothing.
+// The same bytes as one value: the cents read from its digits agree with the
+// number read as a double.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +49,25 @@ bool inMoneyRange(tamberlo::Cents c) {
     return c >= -kMax && c <= kMax;
 }
 
+// parseScaled() rounds on the digits, the double rounds on binary: they may
+// differ by a hair over half a cent, never more.
+void checkScaled(std::string_view text) {
+    double v = 0;
+    std::int64_t cents = 0;
+    bool exact = false;
+    const bool number = rt::parseNumber(text, v);
+    const bool scaled = rt::parseScaled(text, 2, cents, exact);
+    require(number || !scaled, "cents read from what is not a number");
+    if (!number) return;
+    const double want = v * 100;
+    require(scaled || std::fabs(want) > 9e17, "a number in range gave no cents");
+    if (!scaled) return;
+    require(std::fabs(static_cast<double>(cents) - want) <= 0.5 + 1e-9 * std::fabs(want) + 1e-9,
+            "cents disagree with the number");
+    require(!exact || std::fabs(static_cast<double>(cents) - want) <= 1e-9 * std::fabs(want) + 1e-9,
+            "exact cents disagree with the number");
+}
+
 void removeDir() {
     std::error_code ec;
     std::filesystem::remove_all(gDir, ec);
@@ -66,6 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    checkScaled(std::string_view(reinterpret_cast<const char*>(data), size));
     {
         std::ofstream f(gPath, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -1,15 +1,20 @@
-// The settings file survives a writer killed at any instant, and failed
-// writes leave the game running on its records until the disk comes back.
+// The settings file survives a writer killed in any step of a save, the
+// steps that make a save durable run in order, and failed writes leave the
+// game running on its records, told once, until the disk comes back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -80,23 +85,63 @@ std::string fileFor(std::int64_t i) {
            "\nbestwin=" + dollars(b.bestwin) + "\nallcardswin=" + dollars(b.allcardswin) + "\n";
 }
 
-// What the writer had begun and finished when it died; shared with the child.
+// Where a writer is: one of the steps of an atomic replace, or between
+// two writes (the store reading the file, the game going on).
+constexpr int kBetween = 5;
+constexpr int kPlaces = 6;
+const char* placeName(int p) { return p == kBetween ? "between writes" : rt::stepName(static_cast<rt::WriteStep>(p)); }
+
+// What the writer had begun and finished when it died, and where it was;
+// shared with the child.
 struct Progress {
     std::atomic<std::int64_t> started{0};
     std::atomic<std::int64_t> done{0};
+    std::atomic<int> place{kBetween};
+    std::atomic<bool> reached{false};  // the writer got to the place it is to die in
 };
 
-[[noreturn]] void writeForever(const std::string& path, Progress& p, std::int64_t i) {
-    tamberlo::Settings settings(std::make_unique<rt::FileIniStore>(path));
+// How a writer dies: at `target`, after a few writes. Held, it waits there
+// to be killed; else it goes on after a pause and the kill may come in the
+// system call of that step or after it.
+struct Death {
+    int target;
+    bool hold;
+    int writesFirst;
+    std::uint64_t seed;
+};
+
+[[noreturn]] void writeForever(const std::string& path, Progress& p, std::int64_t i, const Death& d) {
+    std::mt19937_64 rng(d.seed);
+    int writes = 0;
+    auto arrive = [&](int place) {
+        p.place = place;
+        if (place != d.target || writes < d.writesFirst || p.reached) return;
+        p.reached = true;
+        if (d.hold)
+            for (;;) ::sched_yield();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 300);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    };
+    auto store = std::make_unique<rt::FileIniStore>(path);
+    store->seam = [&](rt::WriteStep s, const std::function<int()>& step) {
+        arrive(static_cast<int>(s));
+        return step();
+    };
+    tamberlo::Settings settings(std::move(store));
     for (;; ++i) {
         p.started = i;
         settings.writeRecords(recordSet(i));
         p.done = i;
+        ++writes;
+        arrive(kBetween);
     }
 }
 
+// Kills land in every step of the write, the writing of the data included,
+// and between writes; each leaves the old file or the new one, whole.
 TEST(KilledWriter, LeavesTheOldOrTheNewCompleteFileNeverATornOne) {
-    constexpr int kKills = 250;
+    constexpr int kKills = 240;
     TempDir dir;
     const std::string path = dir.file("savedata.ini");
     {
@@ -107,32 +152,48 @@ TEST(KilledWriter, LeavesTheOldOrTheNewCompleteFileNeverATornOne) {
     auto* progress = new (mem) Progress;
 
     std::mt19937_64 rng(20240611);
-    // Wider than one write (about a millisecond on a disk, far less on tmpfs),
-    // so the kills land in every step of it.
-    std::uniform_int_distribution<int> delayUs(0, 4000);
+    std::array<int, kPlaces> killsAt{};
     std::int64_t at = 0;  // the set the file holds
-    int inFlight = 0, temps = 0;
+    int temps = 0;
     for (int k = 0; k < kKills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k));
+        const Death death{k % kPlaces, (k / kPlaces) % 2 == 0, 1 + static_cast<int>(rng() % 3), rng()};
         progress->started = at;
         progress->done = at;
+        progress->place = kBetween;
+        progress->reached = false;
         std::fflush(nullptr);  // nothing buffered may be written twice
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) writeForever(path, *progress, at + 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+        if (pid == 0) writeForever(path, *progress, at + 1, death);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!progress->reached && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        EXPECT_TRUE(progress->reached) << "the writer never got to " << placeName(death.target);
+        if (!death.hold) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 300));
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
+        const int place = progress->place;
+        ++killsAt[static_cast<std::size_t>(place)];
+        if (death.hold) {
+            EXPECT_EQ(place, death.target);
+        }
         const std::int64_t done = progress->done, started = progress->started;
-        inFlight += started != done;
         const std::string text = slurp(path);
         std::int64_t now = -1;
         for (std::int64_t i : {done, started})
             if (text == fileFor(i)) now = i;
-        ASSERT_NE(now, -1) << "neither set " << done << " nor " << started << ":\n" << text;
+        ASSERT_NE(now, -1) << "neither set " << done << " nor " << started << " after a kill " << placeName(place)
+                           << ":\n"
+                           << text;
+        // Before the rename the old file stands; after it, the new one.
+        if (place == static_cast<int>(rt::WriteStep::SyncDir)) {
+            EXPECT_EQ(now, started) << placeName(place);
+        } else if (place != static_cast<int>(rt::WriteStep::Rename)) {
+            EXPECT_EQ(now, done) << placeName(place);
+        }
         ASSERT_GE(now, at);
         at = now;
 
@@ -159,31 +220,86 @@ TEST(KilledWriter, LeavesTheOldOrTheNewCompleteFileNeverATornOne) {
         EXPECT_EQ(s.prefs.speedpick, 3);
         EXPECT_EQ(s.prefs.showcredits, 2);
 
-        // A kill leaves at most the one temporary file it interrupted; the
-        // stale ones stay (the store does not sweep them) and must not matter.
+        // A kill leaves at most the one temporary file it interrupted. They
+        // are young, so the store leaves them (a writer might still be at
+        // work on one) and they must not matter.
         const int t = tempFiles(dir.path());
         EXPECT_LE(t, temps + 1);
         temps = t;
         if (HasFailure()) break;
     }
-    std::printf("%d kills, %d during a write, %lld sets written, %d stale temporaries\n", kKills, inFlight,
+    std::printf("%d kills, %lld sets written, %d temporaries left; kills by place:", kKills,
                 static_cast<long long>(at), temps);
-    EXPECT_GT(inFlight, 0);
+    for (int p = 0; p < kPlaces; ++p) std::printf(" %s %d,", placeName(p), killsAt[static_cast<std::size_t>(p)]);
+    std::printf("\n");
+    for (int p = 0; p < kPlaces; ++p) EXPECT_GT(killsAt[static_cast<std::size_t>(p)], 0) << placeName(p);
     EXPECT_GT(at, 0);
     progress->~Progress();
     ::munmap(mem, sizeof(Progress));
 }
 
+// ---- The order of the durable steps -----------------------------------------
+
+// A power loss cannot be had by killing a process; what makes a save survive
+// one is the order of the steps: the data written and synced before the
+// rename puts it in place, the folder synced after it. Each step must run,
+// once, in that order, with the files as it expects them.
+TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
+    TempDir dir;
+    const std::string path = dir.file("savedata.ini");
+    const std::string before = "[fakemoney]\ncredit=100.00\n";
+    { std::ofstream(path, std::ios::binary) << before; }
+    rt::FileIniStore ini(path);
+    ASSERT_TRUE(ini.open());
+    ini.writeNumber("fakemoney", "credit", 250.75, 2);
+    const std::string after = ini.render();
+    auto tempText = [&]() -> std::string {
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("savedata.ini.tmp-", 0) == 0) return slurp(e.path());
+        return "(none)";
+    };
+    std::vector<rt::WriteStep> seen;
+    ini.seam = [&](rt::WriteStep s, const std::function<int()>& step) {
+        SCOPED_TRACE(rt::stepName(s));
+        seen.push_back(s);
+        switch (s) {
+            case rt::WriteStep::CreateTemp: EXPECT_EQ(tempFiles(dir.path()), 0); break;
+            case rt::WriteStep::WriteData: EXPECT_EQ(tempText(), ""); break;
+            case rt::WriteStep::Sync: EXPECT_EQ(tempText(), after); break;
+            case rt::WriteStep::Rename: EXPECT_EQ(slurp(path), before); break;
+            case rt::WriteStep::SyncDir:
+                EXPECT_EQ(slurp(path), after);
+                EXPECT_EQ(tempFiles(dir.path()), 0);
+                break;
+        }
+        const int r = step();
+        EXPECT_EQ(r, 0) << std::strerror(errno);
+        return r;
+    };
+    ASSERT_TRUE(ini.close());
+    EXPECT_EQ(seen, (std::vector<rt::WriteStep>{rt::WriteStep::CreateTemp, rt::WriteStep::WriteData,
+                                                rt::WriteStep::Sync, rt::WriteStep::Rename, rt::WriteStep::SyncDir}));
+}
+
 // ---- Writes that fail ---------------------------------------------------------
 
-// Each failed write stops at another step, as a full disk or a folder that
-// cannot be written would.
+// Each failed write stops at another step with another fault, as a folder
+// that cannot be written, a full disk or a failing one would.
 struct Disk {
     bool broken = false;
     int failures = 0;
 };
 
-TEST(FailedWrites, GameGoesOnAndTheNextGoodWriteCatchesTheFileUp) {
+struct Failure {
+    rt::WriteStep step;
+    int error;
+};
+constexpr Failure kFailures[] = {{rt::WriteStep::CreateTemp, EACCES},
+                                 {rt::WriteStep::WriteData, ENOSPC},
+                                 {rt::WriteStep::Sync, ENOSPC},
+                                 {rt::WriteStep::Rename, EIO}};
+
+TEST(FailedWrites, GameGoesOnToldOnceAKindAndTheNextGoodWriteCatchesTheFileUp) {
     auto disk = std::make_shared<Disk>();
     Harness::Options o;
     o.iniBefore =
@@ -191,18 +307,20 @@ TEST(FailedWrites, GameGoesOnAndTheNextGoodWriteCatchesTheFileUp) {
         "[fakemoney]\ncredit=5000.00\noverall=0.00\nbestwin=0.00\nallcardswin=0.00\n";
     o.store = [disk](const std::string& path) {
         auto ini = std::make_unique<rt::FileIniStore>(path);
-        ini->faultHook = [disk](rt::WriteStep step) {
-            static constexpr rt::WriteStep kSteps[] = {rt::WriteStep::CreateTemp, rt::WriteStep::WriteData,
-                                                       rt::WriteStep::Sync, rt::WriteStep::Rename};
-            if (!disk->broken || step != kSteps[disk->failures % 4]) return true;
+        ini->seam = [disk](rt::WriteStep step, const std::function<int()>& run) {
+            const Failure& f = kFailures[disk->failures % 4];
+            if (!disk->broken || step != f.step) return run();
             ++disk->failures;
-            return false;
+            errno = f.error;
+            return -1;
         };
         return ini;
     };
     Harness h(o);
     std::vector<bool> outcomes;
+    std::vector<std::string> told;
     h.game().settings.afterWrite = [&](bool ok) { outcomes.push_back(ok); };
+    h.game().settings.tell = [&](const std::string& line) { told.push_back(line); };
     const std::string before = h.iniText();
     ASSERT_EQ(h.state().prefs.speedpick, 3);
 
@@ -223,6 +341,13 @@ TEST(FailedWrites, GameGoesOnAndTheNextGoodWriteCatchesTheFileUp) {
     EXPECT_EQ(h.state().prefs.speedpick, 1);
     EXPECT_EQ(outcomes, std::vector<bool>(5, false));  // a pref, then credit and records twice
     EXPECT_EQ(disk->failures, 5);
+    EXPECT_FALSE(h.game().settings.saving());
+    // Three kinds of fault in five failures: three lines, each naming the file.
+    const std::string name = h.game().settings.store().path();
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "cannot save " + name + " (Permission denied); progress is not being saved",
+                        "cannot save " + name + " (No space left on device); progress is not being saved",
+                        "cannot save " + name + " (Input/output error); progress is not being saved"}));
     EXPECT_EQ(h.iniText(), before);
     EXPECT_EQ(tempFiles(std::filesystem::path(h.iniPath()).parent_path()), 0);
 
@@ -230,6 +355,8 @@ TEST(FailedWrites, GameGoesOnAndTheNextGoodWriteCatchesTheFileUp) {
     disk->broken = false;
     h.press(tamberlo::KSpeedPick);  // 1 -> 2
     EXPECT_EQ(outcomes.back(), true);
+    EXPECT_TRUE(h.game().settings.saving());
+    EXPECT_EQ(told.size(), 3u);
     int writes = 0;
     const GameState s = loadWithSettings(h.iniPath(), writes);
     EXPECT_EQ(writes, 0);

@@ -1,19 +1,25 @@
-// The INI store: round trips, kept lines, bad input and interrupted writes.
+// The INI store: round trips, kept lines, bad input, files it must not
+// write over, links and modes, failed and interrupted writes, the lock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "runtime/ini.hpp"
 #include "support/paths.hpp"
+#include "support/users.hpp"
 
 namespace {
 
 using testing_support::TempDir;
+namespace fs = std::filesystem;
 
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -138,7 +144,11 @@ TEST(IniStore, InterruptedWriteNeverLeavesATornFile) {
         rt::FileIniStore ini(path);
         ini.open();
         ini.writeNumber("fakemoney", "credit", 250.75, 2);
-        ini.faultHook = [stop](rt::WriteStep s) { return s != stop; };
+        ini.seam = [stop](rt::WriteStep s, const std::function<int()>& step) {
+            if (s != stop) return step();
+            errno = EIO;
+            return -1;
+        };
         bool ok = ini.close();
         std::string after = slurp(path);
         if (stop == rt::WriteStep::SyncDir) {
@@ -173,15 +183,243 @@ TEST(IniStore, OldTemporariesOfAKilledWriterAreSweptYoungOnesKept) {
     EXPECT_TRUE(fs::exists(dir.file("other.tmp-old789")));
 }
 
-TEST(IniStore, UnwritableFolderFailsQuietly) {
-    // A "folder" that is a plain file cannot be written, even by root.
+int files(const std::string& dir) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().find(".tmp-") != std::string::npos;
+    return n;
+}
+
+// A file that is there but cannot be read is never replaced: open() says
+// so, and close() writes nothing over it, however much was written.
+TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
+    const std::string money = "[fakemoney]\ncredit=1234.56\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        rt::IniFault::Kind kind;
+    };
+    const Case cases[] = {
+        {"over the size cap",
+         [&](const std::string& p) {
+             spit(p, money);
+             fs::resize_file(p, rt::FileIniStore::kMaxFileSize + 1);
+         },
+         rt::IniFault::TooLarge},
+        {"a folder in its place", [](const std::string& p) { fs::create_directory(p); }, rt::IniFault::NotRegularFile},
+        // A pipe must not stall the game either.
+        {"a pipe in its place", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         rt::IniFault::NotRegularFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("savedata.ini");
+        c.make(path);
+        const auto before = fs::status(path).type();
+        const auto size = fs::is_regular_file(path) ? fs::file_size(path) : 0;
+        rt::FileIniStore ini(path);
+        EXPECT_FALSE(ini.open());
+        EXPECT_EQ(ini.fault().kind, c.kind);
+        EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 0);
+        ini.writeNumber("fakemoney", "credit", 5000, 2);
+        EXPECT_FALSE(ini.close());
+        EXPECT_EQ(ini.fault().kind, c.kind);
+        EXPECT_EQ(fs::status(path).type(), before);
+        if (before == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(path), size);
+            EXPECT_EQ(slurp(path).substr(0, money.size()), money);
+        } else {
+            // Nor does a bare write replace what is not a file.
+            EXPECT_EQ(rt::writeFileAtomically(path, money).kind, rt::IniFault::NotRegularFile);
+            EXPECT_EQ(fs::status(path).type(), before);
+        }
+        EXPECT_EQ(files(dir.path()), 0);
+    }
+}
+
+// Exit codes of the unprivileged child: which check failed.
+enum Check { Fine, OpenedUnreadable, WroteOverUnreadable, WroteReadOnly, WrongKind, CouldNotWriteOwnFile };
+
+TEST(IniStore, AnotherUsersFileAndAReadOnlyFileAreNeverWrittenOver) {
+    TempDir dir;
+    testing_support::openToAll(dir.path());  // the child may make its temporaries here
+    const std::string secret = dir.file("secret.ini"), frozen = dir.file("frozen.ini"), own = dir.file("own.ini");
+    spit(secret, "[fakemoney]\ncredit=1234.56\n");
+    spit(frozen, "[fakemoney]\ncredit=777.00\n");
+    ::chmod(secret.c_str(), 0);        // only root could read it; the child is not root
+    ::chmod(frozen.c_str(), 0444);     // anyone may read it, nobody but root write it
+    std::string why;
+    const int check = testing_support::asUnprivileged(
+        [&] {
+            rt::FileIniStore a(secret);
+            if (a.open()) return OpenedUnreadable;
+            if (a.fault().kind != rt::IniFault::Permission) return WrongKind;
+            a.writeNumber("fakemoney", "credit", 5000, 2);
+            if (a.close()) return WroteOverUnreadable;
+            rt::FileIniStore b(frozen);
+            if (!b.open() || b.readNumber("fakemoney", "credit", 0) != 777) return WrongKind;
+            b.writeNumber("fakemoney", "credit", 5000, 2);
+            if (b.close()) return WroteReadOnly;
+            if (b.fault().kind != rt::IniFault::Permission) return WrongKind;
+            // The same folder takes the child's own file: only the two are refused.
+            rt::FileIniStore c(own);
+            c.open();
+            c.writeNumber("fakemoney", "credit", 1, 2);
+            return c.close() ? Fine : CouldNotWriteOwnFile;
+        },
+        why);
+    if (check < 0) GTEST_SKIP() << why;
+    EXPECT_EQ(check, Fine);
+    EXPECT_EQ(slurp(secret), "[fakemoney]\ncredit=1234.56\n");
+    EXPECT_EQ(slurp(frozen), "[fakemoney]\ncredit=777.00\n");
+    EXPECT_EQ(fs::status(secret).permissions(), fs::perms::none);
+    EXPECT_EQ(fs::status(frozen).permissions(), fs::perms(0444));
+    EXPECT_EQ(files(dir.path()), 0);
+}
+
+TEST(IniStore, AByteOrderMarkIsSkippedAndKept) {
+    TempDir dir;
+    const std::string path = dir.file("s.ini");
+    spit(path, "\xEF\xBB\xBF[fakemoney]\r\ncredit=1234.56\r\n[prefs]\r\ndenom=5\r\n");
+    rt::FileIniStore ini(path);
+    ASSERT_TRUE(ini.open());
+    EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 1234.56);
+    ini.writeNumber("fakemoney", "credit", 1000, 2);
+    ini.writeNumber("fakemoney", "overall", -5, 2);
+    ASSERT_TRUE(ini.close());
+    EXPECT_EQ(slurp(path), "\xEF\xBB\xBF[fakemoney]\ncredit=1000.00\noverall=-5.00\n[prefs]\ndenom=5\n");
+}
+
+// Writes replace the file a link leads to and keep its permission bits.
+TEST(IniStore, WritesGoThroughLinksAndKeepTheModeOfTheFile) {
+    TempDir dir;
+    fs::create_directory(dir.file("real"));
+    const std::string target = dir.file("real/savedata.ini");
+    spit(target, "[prefs]\ndenom=5\n");
+    ::chmod(target.c_str(), 0640);
+    fs::create_symlink("real/savedata.ini", dir.file("hop"));  // relative, through a second link
+    fs::create_symlink(dir.file("hop"), dir.file("savedata.ini"));
+    rt::FileIniStore ini(dir.file("savedata.ini"));
+    EXPECT_EQ(ini.path(), dir.file("real/savedata.ini"));
+    ASSERT_TRUE(ini.open());
+    EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 5);
+    ini.writeNumber("prefs", "denom", 10);
+    ASSERT_TRUE(ini.close());
+    EXPECT_TRUE(fs::is_symlink(dir.file("savedata.ini")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("hop")));
+    EXPECT_EQ(slurp(target), "[prefs]\ndenom=10\n");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+    EXPECT_EQ(files(dir.file("real")), 0);
+
+    // A link to a file not made yet makes it there; a new file is 0644.
+    fs::create_symlink("real/later.ini", dir.file("later.ini"));
+    rt::FileIniStore later(dir.file("later.ini"));
+    EXPECT_TRUE(later.open());
+    later.writeNumber("prefs", "denom", 2);
+    ASSERT_TRUE(later.close());
+    EXPECT_TRUE(fs::is_symlink(dir.file("later.ini")));
+    EXPECT_EQ(slurp(dir.file("real/later.ini")), "[prefs]\ndenom=2\n");
+    EXPECT_EQ(fs::status(dir.file("real/later.ini")).permissions(), fs::perms(0644));
+
+    // A private file stays private.
+    ::chmod(target.c_str(), 0600);
+    ASSERT_TRUE(ini.open());
+    ini.writeNumber("prefs", "denom", 25);
+    ASSERT_TRUE(ini.close());
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0600));
+}
+
+// Every failed write says what kind of fault stopped it, and why.
+TEST(IniStore, FailedWritesSayWhy) {
+    struct Seamed {
+        rt::WriteStep step;
+        int error;
+        rt::IniFault::Kind kind;
+    };
+    for (const Seamed c : {Seamed{rt::WriteStep::CreateTemp, EACCES, rt::IniFault::Permission},
+                           Seamed{rt::WriteStep::CreateTemp, EROFS, rt::IniFault::Permission},
+                           Seamed{rt::WriteStep::WriteData, ENOSPC, rt::IniFault::DiskFull},
+                           Seamed{rt::WriteStep::Sync, EDQUOT, rt::IniFault::DiskFull},
+                           Seamed{rt::WriteStep::Sync, EIO, rt::IniFault::Io},
+                           Seamed{rt::WriteStep::Rename, EISDIR, rt::IniFault::NotRegularFile}}) {
+        SCOPED_TRACE(rt::stepName(c.step));
+        TempDir dir;
+        rt::FileIniStore ini(dir.file("s.ini"));
+        ini.seam = [c](rt::WriteStep s, const std::function<int()>& step) {
+            if (s != c.step) return step();
+            errno = c.error;
+            return -1;
+        };
+        ini.open();
+        ini.writeNumber("prefs", "denom", 5);
+        EXPECT_FALSE(ini.close());
+        EXPECT_EQ(ini.fault().kind, c.kind);
+        EXPECT_EQ(ini.fault().reason, std::strerror(c.error));
+        EXPECT_EQ(files(dir.path()), 0);
+    }
+
+    // And for real: a folder that is missing, a "folder" that is a plain
+    // file (unwritable even by root), a folder where the file should be.
     TempDir dir;
     spit(dir.file("plain"), "x");
-    rt::FileIniStore ini(dir.file("plain") + "/s.ini");
-    ini.open();
-    ini.writeNumber("prefs", "denom", 5);
-    EXPECT_FALSE(ini.close());
-    EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 5);  // memory keeps the value
+    fs::create_directory(dir.file("taken.ini"));
+    struct Real {
+        std::string path;
+        rt::IniFault::Kind kind;
+    };
+    for (const Real& c : {Real{dir.file("missing/s.ini"), rt::IniFault::Folder},
+                          Real{dir.file("plain/s.ini"), rt::IniFault::Folder},
+                          Real{dir.file("taken.ini"), rt::IniFault::NotRegularFile}}) {
+        SCOPED_TRACE(c.path);
+        rt::FileIniStore ini(c.path);
+        ini.open();
+        ini.writeNumber("prefs", "denom", 5);
+        EXPECT_FALSE(ini.close());
+        EXPECT_EQ(ini.fault().kind, c.kind);
+        EXPECT_FALSE(ini.fault().reason.empty());
+        EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 5);  // memory keeps the value
+    }
+    EXPECT_TRUE(fs::is_directory(dir.file("taken.ini")));
+}
+
+TEST(IniStore, ScaledReadsRoundHalfAwayFromZeroOnTheDigitsThemselves) {
+    struct Case {
+        const char* text;
+        std::int64_t cents;
+        bool exact;
+    };
+    // 12.345 as a double is 12.3449999...: rounding the double would give 1234.
+    for (const Case c : {Case{"12.345", 1235, false}, Case{"-0.125", -13, false}, Case{"0.005", 1, false},
+                         Case{"0.0049999", 0, false}, Case{"-0.004", 0, false}, Case{"12.340", 1234, true},
+                         Case{"4999.93", 499993, true}, Case{"1e3", 100000, true}, Case{"1.2345E1", 1235, false},
+                         Case{"5e-3", 1, false}, Case{"4e-3", 0, false}, Case{"\"7.5\"", 750, true},
+                         Case{"+0.015", 2, false}, Case{"000.10", 10, true}, Case{"0", 0, true},
+                         Case{".5", 50, true}, Case{"99999999999999.995", 10000000000000000, false},
+                         Case{"1234567890123456.78", 123456789012345678, true}}) {
+        std::int64_t v = -1;
+        bool exact = !c.exact;
+        EXPECT_TRUE(rt::parseScaled(c.text, 2, v, exact)) << c.text;
+        EXPECT_EQ(v, c.cents) << c.text;
+        EXPECT_EQ(exact, c.exact) << c.text;
+    }
+    std::int64_t v = 0;
+    bool exact = true;
+    for (const char* bad : {"", "abc", "1e", "nan", "inf", "0x10", "12.3.4", "1e17", "12345678901234567"})
+        EXPECT_FALSE(rt::parseScaled(bad, 2, v, exact)) << bad;
+}
+
+TEST(FileLock, OneHolderAtATimeUntilItLetsGo) {
+    TempDir dir;
+    const std::string path = dir.file("savedata.ini.lock");
+    auto first = std::make_unique<rt::FileLock>();
+    ASSERT_EQ(first->take(path), rt::FileLock::Taken);
+    rt::FileLock second;
+    EXPECT_EQ(second.take(path), rt::FileLock::Busy);
+    first.reset();
+    EXPECT_EQ(second.take(path), rt::FileLock::Taken);
+    rt::FileLock nowhere;
+    EXPECT_EQ(nowhere.take(dir.file("missing/savedata.ini.lock")), rt::FileLock::Failed);
+    EXPECT_EQ(nowhere.error(), ENOENT);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "shell/info.hpp"
 #include "shell/style.hpp"
@@ -87,6 +90,106 @@ TEST(StartUp, NegativeWinLossShowsOnTheTicker) {
     Harness h(o);
     h.frames(1);
     EXPECT_EQ(tickerLine(h), "Total Credit $4999.93          Win/Loss $-0.07          Best Jackpot $312.50");
+}
+
+// Screen and file agree on the money: more than two decimals are rounded
+// to the cent, half away from zero, and written back as the game writes.
+TEST(StartUp, MoneyWithMoreThanTwoDecimalsIsRoundedUsedAndWrittenBack) {
+    const std::string prefs = "[prefs]\ndenom=1\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n";
+    Harness::Options o;
+    o.iniBefore = prefs + "[fakemoney]\ncredit=12.345\noverall=-0.125\nbestwin=0.005\nallcardswin=99.999\n";
+    Harness h(o);
+    const GameState& s = h.state();
+    EXPECT_EQ(s.bank.credit, 1235);
+    EXPECT_EQ(s.bank.overall, -13);
+    EXPECT_EQ(s.bank.bestwin, 1);
+    EXPECT_EQ(s.bank.allcardswin, 10000);
+    EXPECT_EQ(h.iniText(), prefs + "[fakemoney]\ncredit=12.35\noverall=-0.13\nbestwin=0.01\nallcardswin=100.00\n");
+    h.frames(1);
+    EXPECT_EQ(tickerLine(h), "Total Credit $12.35          Win/Loss $-0.13          Best Jackpot $100");
+    h.enterGame();
+    EXPECT_EQ(s.bank.credits, 1235);
+
+    // Money already in cents, however written, is left as it stands.
+    Harness::Options exact;
+    exact.iniBefore = prefs + "[fakemoney]\ncredit=12.340\noverall=1.5\n";
+    exact.start = false;
+    Harness again(exact);
+    int writes = 0;
+    again.game().settings.afterWrite = [&](bool) { ++writes; };
+    again.start();
+    EXPECT_EQ(again.state().bank.credit, 1234);
+    EXPECT_EQ(writes, 0);
+}
+
+TEST(StartUp, AByteOrderMarkDoesNotHideTheFirstSection) {
+    Harness::Options o;
+    o.iniBefore = "\xEF\xBB\xBF[fakemoney]\r\ncredit=1234.56\r\n[prefs]\r\ndenom=5\r\n";
+    Harness h(o);
+    EXPECT_EQ(h.state().bank.credit, 123456);
+    EXPECT_EQ(h.state().prefs.denom, 5);
+    EXPECT_EQ(h.iniText(),
+              "\xEF\xBB\xBF[fakemoney]\ncredit=1234.56\n[prefs]\ndenom=5\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n");
+}
+
+// A file that is there but cannot be read is never written over: the game
+// says so once and plays on the defaults, saving nothing this run.
+TEST(StartUp, AFileThatCannotBeReadIsKeptAndTheGamePlaysOnTheDefaults) {
+    namespace fs = std::filesystem;
+    const std::string money = "[prefs]\nmusic=2\n[fakemoney]\ncredit=1234.56\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"over the size cap",
+         [&](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << money;
+             fs::resize_file(p, 20 * 1024 * 1024);
+         },
+         "larger than 16 MB"},
+        {"a folder in its place", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("savedata.ini");
+        c.make(path);
+        Harness::Options o;
+        o.dataDir = dir.path();
+        o.start = false;
+        Harness h(o);
+        std::vector<std::string> told;
+        std::vector<bool> outcomes;
+        h.game().settings.tell = [&](const std::string& line) { told.push_back(line); };
+        h.game().settings.afterWrite = [&](bool ok) { outcomes.push_back(ok); };
+        h.start();
+        EXPECT_EQ(h.state().bank.credit, 500000);
+        EXPECT_EQ(h.state().prefs.music, 1);
+        EXPECT_FALSE(h.game().settings.saving());
+        h.press(KMusic);
+        h.enterGame();
+        h.setUpCard(1, 1, {1, 2});
+        h.script(twentyBalls({1, 2}));
+        h.playGame();
+        EXPECT_EQ(told, std::vector<std::string>{"cannot read " + path + " (" + c.reason +
+                                                 "); playing on the defaults and saving nothing, so that the file "
+                                                 "stays as it is"});
+        EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), true), 0);
+        EXPECT_GE(outcomes.size(), 9u);  // six defaults, music, START, the settlement
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(fs::file_size(path), 20u * 1024 * 1024);
+            std::string head(money.size(), '\0');
+            std::ifstream(path, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
+            EXPECT_EQ(head, money);
+        } else {
+            EXPECT_TRUE(fs::is_directory(path));
+        }
+        int files = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) files += e.path() != fs::path(path);
+        EXPECT_EQ(files, 0);
+    }
 }
 
 TEST(StartUp, TheSeedComesFromTheGameAndDrivesTheOneRandomSource) {

@@ -1,25 +1,23 @@
 #include "runtime/ini.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace rt {
 
 namespace {
-
-// Files larger than this are not settings files of ours; they read as empty.
-constexpr std::streamoff kMaxFileSize = 16 * 1024 * 1024;
 
 std::string_view trim(std::string_view s) {
     const char* ws = " \t\r\n\f\v";
@@ -29,11 +27,31 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
+// The value text without its quotes and its plus sign.
+std::string_view bareNumber(std::string_view text) {
+    std::string_view t = trim(text);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = trim(t.substr(1, t.size() - 2));
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    return t;
+}
+
 std::string dirOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// Follows symbolic links to the file they lead to, which need not exist.
+std::string followLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+        if (n < 0 || n == static_cast<ssize_t>(sizeof buf)) return path;
+        std::string target(buf, static_cast<std::size_t>(n));
+        path = target.front() == '/' ? target : dirOf(path) + "/" + target;
+    }
+    return path;  // a loop: open() fails and says so
 }
 
 bool writeAll(int fd, const char* data, std::size_t len) {
@@ -49,7 +67,72 @@ bool writeAll(int fd, const char* data, std::size_t len) {
     return true;
 }
 
+IniFault faultOf(int err) {
+    IniFault f;
+    f.reason = std::strerror(err);
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR: f.kind = IniFault::Folder; break;
+        case EACCES:
+        case EPERM:
+        case EROFS: f.kind = IniFault::Permission; break;
+        case ENOSPC:
+        case EDQUOT: f.kind = IniFault::DiskFull; break;
+        case EISDIR:
+        case ENOTEMPTY:
+        case EEXIST: f.kind = IniFault::NotRegularFile; break;
+        default: f.kind = IniFault::Io; break;
+    }
+    return f;
+}
+
+IniFault notRegular() { return {IniFault::NotRegularFile, "not a regular file"}; }
+
+// The whole file into `data`; a missing file (or folder) is empty.
+IniFault readFile(const std::string& path, std::string& data) {
+    // Non-blocking, so that a pipe in the file's place cannot stall the game.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? IniFault{} : faultOf(errno);
+    IniFault f;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        f = faultOf(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        f = notRegular();
+    } else {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                f = faultOf(errno);
+                break;
+            }
+            if (n == 0) break;
+            data.append(buf, static_cast<std::size_t>(n));
+            if (static_cast<std::int64_t>(data.size()) > FileIniStore::kMaxFileSize) {
+                f = {IniFault::TooLarge, "larger than 16 MB"};
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (f) data.clear();
+    return f;
+}
+
 }  // namespace
+
+const char* stepName(WriteStep s) {
+    switch (s) {
+        case WriteStep::CreateTemp: return "create the temporary file";
+        case WriteStep::WriteData: return "write the data";
+        case WriteStep::Sync: return "sync the temporary file";
+        case WriteStep::Rename: return "rename it over the file";
+        case WriteStep::SyncDir: return "sync the folder";
+    }
+    return "?";
+}
 
 std::string formatNumber(double value, int decimals) {
     char buf[64];
@@ -67,9 +150,7 @@ std::string formatNumber(double value, int decimals) {
 }
 
 bool parseNumber(std::string_view text, double& out) {
-    std::string_view t = trim(text);
-    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = trim(t.substr(1, t.size() - 2));
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    std::string_view t = bareNumber(text);
     if (t.empty()) return false;
     double v = 0;
     auto res = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -78,48 +159,138 @@ bool parseNumber(std::string_view text, double& out) {
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& data,
-                         const std::function<bool(WriteStep)>& hook) {
-    auto allowed = [&](WriteStep s) { return !hook || hook(s); };
-    if (!allowed(WriteStep::CreateTemp)) return false;
-    std::string tmpl = path + ".tmp-XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    auto fail = [&]() {
-        ::close(fd);
-        ::unlink(name.data());
-        return false;
-    };
-    if (!allowed(WriteStep::WriteData)) {
-        // An interrupted write leaves a torn temporary file, never a torn target.
-        (void)writeAll(fd, data.data(), data.size() / 2);
-        return fail();
+bool parseScaled(std::string_view text, int decimals, std::int64_t& out, bool& exact) {
+    double check = 0;
+    if (!parseNumber(text, check)) return false;
+    // What from_chars took: [-]digits[.digits][(e|E)[+-]digits].
+    std::string_view t = bareNumber(text);
+    const bool negative = t.front() == '-';
+    if (negative) t.remove_prefix(1);
+    std::string digits;
+    std::size_t i = 0;
+    long point = -1;  // digits before the decimal point
+    for (; i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '.'); ++i) {
+        if (t[i] == '.')
+            point = static_cast<long>(digits.size());
+        else
+            digits.push_back(t[i]);
     }
-    if (!writeAll(fd, data.data(), data.size())) return fail();
-    if (!allowed(WriteStep::Sync) || ::fsync(fd) != 0) return fail();
-    if (::fchmod(fd, 0644) != 0) { /* keep the private mode; not fatal */ }
-    if (::close(fd) != 0) {
-        ::unlink(name.data());
-        return false;
+    if (point < 0) point = static_cast<long>(digits.size());
+    long exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool down = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        for (; i < t.size(); ++i) exponent = std::min(exponent * 10 + (t[i] - '0'), 1000000000L);
+        if (down) exponent = -exponent;
     }
-    if (!allowed(WriteStep::Rename) || ::rename(name.data(), path.c_str()) != 0) {
-        ::unlink(name.data());
-        return false;
+    // The scaled value is 0.digits times 10^whole.
+    long whole = point + exponent + decimals;
+    std::size_t lead = 0;
+    while (lead < digits.size() && digits[lead] == '0') ++lead;
+    digits.erase(0, lead);
+    whole -= static_cast<long>(lead);
+    if (digits.empty()) {
+        out = 0;
+        exact = true;
+        return true;
     }
-    // Make the rename itself durable; the data is already in place.
-    if (allowed(WriteStep::SyncDir)) {
-        int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-        if (dfd >= 0) {
-            (void)::fsync(dfd);
-            ::close(dfd);
-        }
-    }
+    if (whole > 18) return false;
+    std::int64_t v = 0;
+    for (long d = 0; d < whole; ++d)
+        v = v * 10 + (d < static_cast<long>(digits.size()) ? digits[static_cast<std::size_t>(d)] - '0' : 0);
+    const std::size_t rest = whole > 0 ? static_cast<std::size_t>(whole) : 0;
+    exact = rest >= digits.size() || digits.find_first_not_of('0', rest) == std::string::npos;
+    // The first dropped digit decides; it is a 0 when the value starts
+    // further down than one step below the last kept one.
+    if (whole >= 0 && rest < digits.size() && digits[rest] >= '5') ++v;
+    out = negative ? -v : v;
     return true;
 }
 
-FileIniStore::FileIniStore(std::string path) : path_(std::move(path)) {}
+IniFault writeFileAtomically(const std::string& path, const std::string& data, const WriteSeam& seam) {
+    auto run = [&](WriteStep s, const std::function<int()>& step) { return seam ? seam(s, step) : step(); };
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return notRegular();
+        // A file made read-only stays as the player made it.
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return faultOf(errno);
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return faultOf(errno);
+    }
+
+    std::string tmpl = path + ".tmp-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = -1;
+    auto fail = [&](int err) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name.data());
+        }
+        return faultOf(err);
+    };
+    if (run(WriteStep::CreateTemp, [&] {
+            fd = ::mkstemp(name.data());
+            return fd < 0 ? -1 : 0;
+        }) != 0)
+        return fail(errno);
+    if (run(WriteStep::WriteData, [&] { return writeAll(fd, data.data(), data.size()) ? 0 : -1; }) != 0)
+        return fail(errno);
+    if (::fchmod(fd, mode) != 0) { /* the private mode of a new temporary stays; not fatal */
+    }
+    if (run(WriteStep::Sync, [&] { return ::fsync(fd); }) != 0) return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) {
+        const int err = errno;
+        ::unlink(name.data());
+        return faultOf(err);
+    }
+    if (run(WriteStep::Rename, [&] { return ::rename(name.data(), path.c_str()); }) != 0) {
+        const int err = errno;
+        ::unlink(name.data());
+        return faultOf(err);
+    }
+    // The new file is in place; a folder that cannot be synced only makes
+    // the rename less durable, so the write still counts as done.
+    (void)run(WriteStep::SyncDir, [&] {
+        const int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) return -1;
+        const int r = ::fsync(dfd);
+        const int err = errno;
+        ::close(dfd);
+        errno = err;
+        return r;
+    });
+    return {};
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileLock::Outcome FileLock::take(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A lock file left in a folder that is now read-only still locks.
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = errno;
+        return Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error_ = errno;
+        ::close(fd);
+        return error_ == EWOULDBLOCK ? Busy : Failed;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    return Taken;
+}
+
+FileIniStore::FileIniStore(const std::string& path) : path_(followLinks(path)) {}
 
 void FileIniStore::removeStaleTemporaries() const {
     // A writer killed between creating its temporary file and the rename
@@ -139,20 +310,22 @@ void FileIniStore::removeStaleTemporaries() const {
     }
 }
 
-void FileIniStore::open() {
+bool FileIniStore::open() {
     removeStaleTemporaries();
     lines_.clear();
     dirty_ = false;
     endsWithNewline_ = true;
-    std::ifstream f(path_, std::ios::binary);
-    if (!f) return;
-    f.seekg(0, std::ios::end);
-    std::streamoff size = f.tellg();
-    if (size < 0 || size > kMaxFileSize) return;
-    f.seekg(0);
-    std::string data(static_cast<std::size_t>(size), '\0');
-    if (!f.read(data.data(), size)) return;
+    byteOrderMark_ = false;
+    std::string data;
+    fault_ = readFile(path_, data);
+    readable_ = !fault_;
+    if (!readable_) return false;
     endsWithNewline_ = data.empty() || data.back() == '\n';
+    // Some editors begin a UTF-8 file with a byte-order mark; it is kept.
+    if (data.rfind("\xEF\xBB\xBF", 0) == 0) {
+        byteOrderMark_ = true;
+        data.erase(0, 3);
+    }
 
     std::string section;
     std::size_t pos = 0;
@@ -178,6 +351,7 @@ void FileIniStore::open() {
         lines_.push_back(std::move(line));
         pos = end + 1;
     }
+    return true;
 }
 
 int FileIniStore::findKey(std::string_view section, std::string_view key) const {
@@ -190,6 +364,16 @@ double FileIniStore::readNumber(std::string_view section, std::string_view key, 
     int i = findKey(section, key);
     double v = def;
     if (i < 0 || !parseNumber(lines_[static_cast<std::size_t>(i)].value, v)) return def;
+    return v;
+}
+
+std::optional<std::int64_t> FileIniStore::readScaled(std::string_view section, std::string_view key, int decimals,
+                                                     bool* exact) const {
+    const int i = findKey(section, key);
+    std::int64_t v = 0;
+    bool e = true;
+    if (i < 0 || !parseScaled(lines_[static_cast<std::size_t>(i)].value, decimals, v, e)) return std::nullopt;
+    if (exact != nullptr) *exact = e;
     return v;
 }
 
@@ -228,7 +412,7 @@ void FileIniStore::writeNumber(std::string_view section, std::string_view key, d
 }
 
 std::string FileIniStore::render() const {
-    std::string out;
+    std::string out = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         out += lines_[i].text;
         if (i + 1 < lines_.size() || endsWithNewline_ || dirty_) out += '\n';
@@ -238,9 +422,11 @@ std::string FileIniStore::render() const {
 
 bool FileIniStore::close() {
     if (!dirty_) return true;
-    bool ok = writeFileAtomically(path_, render(), faultHook);
     dirty_ = false;
-    return ok;
+    // What could not be read is never written over.
+    if (!readable_) return false;
+    fault_ = writeFileAtomically(path_, render(), seam);
+    return !fault_;
 }
 
 }  // namespace rt

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace tamberlo {
@@ -18,10 +19,19 @@ int whole(double v, double lo, double hi) {
     return static_cast<int>(v);
 }
 
-// Dollars to cents; `ok` false when out of the range the game can hold.
-Cents toCents(double dollars, bool& ok) {
-    ok = std::fabs(dollars) <= kMaxStoredDollars;
-    return ok ? std::llround(dollars * 100.0) : 0;
+constexpr Cents kMaxStoredCents = static_cast<Cents>(kMaxStoredDollars * 100);
+
+// A money key in cents, rounded to the cent; 0 and false when missing or
+// out of the range the game can hold. `rounded`: it had more decimals.
+bool readCents(const rt::IniStore& ini, const char* key, Cents& out, bool& rounded) {
+    bool exact = true;
+    const std::optional<std::int64_t> v = ini.readScaled(kMoney, key, 2, &exact);
+    out = 0;
+    rounded = false;
+    if (!v || *v < -kMaxStoredCents || *v > kMaxStoredCents) return false;
+    out = *v;
+    rounded = !exact;
+    return true;
 }
 
 }  // namespace
@@ -38,26 +48,44 @@ void Settings::put(const char* section, const char* key, double value, int decim
     pending_.push_back({section, key, value, decimals});
 }
 
+void Settings::report(const char* what, const char* consequence) {
+    const unsigned bit = 1u << store_->fault().kind;
+    if ((told_ & bit) != 0) return;
+    told_ |= bit;
+    if (tell) tell(std::string(what) + " " + store_->path() + " (" + store_->fault().reason + "); " + consequence);
+}
+
 void Settings::commit() {
-    store_->open();
-    for (const auto& p : pending_) store_->writeNumber(p.section, p.key, p.value, p.decimals);
-    bool ok = store_->close();
-    if (ok) pending_.clear();
+    bool ok = false;
+    if (!readOnly_) {
+        store_->open();  // a file that cannot be read makes close() refuse
+        for (const auto& p : pending_) store_->writeNumber(p.section, p.key, p.value, p.decimals);
+        ok = store_->close();
+        if (ok) pending_.clear();
+        if (!ok) report("cannot save", "progress is not being saved");
+    }
+    saving_ = ok;
     if (afterWrite) afterWrite(ok);
 }
 
 void Settings::load(GameState& s) {
     rt::IniStore& ini = *store_;
-    ini.open();
+    if (!ini.open()) {
+        readOnly_ = true;
+        saving_ = false;
+        report("cannot read", "playing on the defaults and saving nothing, so that the file stays as it is");
+    }
     double denom = ini.readNumber(kPrefs, "denom", 0);
     double music = ini.readNumber(kPrefs, "music", 0);
     double theme = ini.readNumber(kPrefs, "theme", 0);
     double speedpick = ini.readNumber(kPrefs, "speedpick", 0);
     double showcredits = ini.readNumber(kPrefs, "showcredits", 0);
-    double credit = ini.readNumber(kMoney, "credit", 0);
-    double overall = ini.readNumber(kMoney, "overall", 0);
-    double bestwin = ini.readNumber(kMoney, "bestwin", 0);
-    double allcardswin = ini.readNumber(kMoney, "allcardswin", 0);
+    Bankroll& b = s.bank;
+    bool creditRounded = false, overallRounded = false, bestwinRounded = false, allcardswinRounded = false;
+    const bool creditOk = readCents(ini, "credit", b.credit, creditRounded);
+    readCents(ini, "overall", b.overall, overallRounded);
+    readCents(ini, "bestwin", b.bestwin, bestwinRounded);
+    readCents(ini, "allcardswin", b.allcardswin, allcardswinRounded);
     (void)ini.close();
 
     Prefs& p = s.prefs;
@@ -67,15 +95,17 @@ void Settings::load(GameState& s) {
     p.speedpick = whole(speedpick, 1, 3);
     p.showcredits = whole(showcredits, 1, 2);
 
-    Bankroll& b = s.bank;
-    bool ok = false;
-    b.credit = toCents(credit, ok);
-    if (!ok || b.credit < 0) b.credit = 0;  // the game never stores a negative bankroll
-    b.overall = toCents(overall, ok);
-    b.bestwin = toCents(bestwin, ok);
-    if (!ok || b.bestwin < 0) b.bestwin = 0;
-    b.allcardswin = toCents(allcardswin, ok);
-    if (!ok || b.allcardswin < 0) b.allcardswin = 0;
+    // The game never stores a negative bankroll or best win: such values
+    // count as missing.
+    if (!creditOk || b.credit < 0) b.credit = 0;
+    if (b.bestwin < 0) {
+        b.bestwin = 0;
+        bestwinRounded = false;
+    }
+    if (b.allcardswin < 0) {
+        b.allcardswin = 0;
+        allcardswinRounded = false;
+    }
 
     // Defaults, each written back with its own opening of the file.
     auto defaulted = [&](int& field, const char* key) {
@@ -91,7 +121,14 @@ void Settings::load(GameState& s) {
     if (b.credit == 0) {
         b.credit = kStartCredit;
         writeMoney("credit", b.credit);
+    } else if (creditRounded) {
+        writeMoney("credit", b.credit);
     }
+    // Money rounded to the cent goes back as the game writes it, so that
+    // the file and the screen agree.
+    if (overallRounded) writeMoney("overall", b.overall);
+    if (bestwinRounded) writeMoney("bestwin", b.bestwin);
+    if (allcardswinRounded) writeMoney("allcardswin", b.allcardswin);
 }
 
 void Settings::writePref(const char* key, int value) {
