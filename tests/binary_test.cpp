@@ -1,13 +1,26 @@
 // The real program: command line, start-up faults, a frame saved as PNG,
-// and a clean exit on SIGTERM.
+// a clean exit on SIGTERM, and what it does with its settings file: files it
+// cannot use kept and told, one copy per data folder, links, modes, a
+// byte-order mark and odd cents; and the wiring that tells of failed saves.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/sdl_options.hpp"
+#include "shell/kinds.hpp"
 #include "support/paths.hpp"
 #include "support/process.hpp"
+#include "support/unusable.hpp"
 
 namespace {
 
@@ -15,6 +28,7 @@ using testing_support::exitCode;
 using testing_support::slurp;
 using testing_support::TempDir;
 using testing_support::waitFor;
+namespace fs = std::filesystem;
 
 struct Outcome {
     pid_t pid = -1;
@@ -22,8 +36,12 @@ struct Outcome {
     int status = -1;
 };
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
-    return testing_support::spawn(TAMBERLO_BINARY, args, env, log);
+// Starts the game with these arguments and extra environment; as the
+// unprivileged user nobody when `unprivileged` (and the test runs as root).
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
+            bool unprivileged = false) {
+    return testing_support::spawn(TAMBERLO_BINARY, args, env, log, "",
+                                  [unprivileged] { return !unprivileged || testing_support::dropPrivileges(); });
 }
 
 Outcome runToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
@@ -79,6 +97,240 @@ void runSaveAndStop(const std::string& audioDriver, int sig) {
     EXPECT_NE(slurp(dir.file("data/savedata.ini")).find("credit=5000.00"), std::string::npos);
     ::kill(pid, sig);
     EXPECT_EQ(exitCode(waitFor(pid, 10)), 0) << slurp(dir.file("log"));
+}
+
+// ---- The settings file ------------------------------------------------------
+
+struct Started {
+    pid_t pid = -1;
+    std::string png, log;
+};
+
+// Starts the game on `data`, headless, saving frame 10 into `scratch`.
+Started startOn(const std::string& data, const std::string& scratch, bool unprivileged = false) {
+    Started r;
+    r.png = scratch + "/frame.png";
+    r.log = scratch + "/log";
+    r.pid = spawn({"--data-dir", data},
+                  {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TAMBERLO_SCREENSHOT=" + r.png,
+                   "TAMBERLO_SCREENSHOT_FRAME=10"},
+                  r.log, unprivileged);
+    return r;
+}
+
+// Whether it got to frame 10, long after it has loaded its settings.
+bool reachedFrame(const Started& r) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        if (slurp(r.png).size() >= 8) return true;
+        int status = 0;
+        if (::waitpid(r.pid, &status, WNOHANG) == r.pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Runs the game on `data` up to frame 10 and stops it; its output.
+std::string playOn(const std::string& data, bool unprivileged = false) {
+    TempDir scratch;
+    testing_support::openToAll(scratch.path());
+    Started r = startOn(data, scratch.path(), unprivileged);
+    EXPECT_TRUE(reachedFrame(r)) << slurp(r.log);
+    ::kill(r.pid, SIGTERM);
+    EXPECT_EQ(exitCode(waitFor(r.pid, 10)), 0) << slurp(r.log);
+    return slurp(r.log);
+}
+
+int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+const std::string kMoney = "[fakemoney]\ncredit=1234.56\n";
+const std::string kKept = "; playing on the defaults and saving nothing, so that the file stays as it is\n";
+
+// A file the game cannot read is never replaced, and the player is told.
+TEST(Binary, AFileThatCannotBeReadIsKeptAndTold) {
+    for (const auto& c : testing_support::unusableFiles()) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        const std::string path = data.file("savedata.ini");
+        c.make(path);
+        const std::string out = playOn(data.path());
+        EXPECT_EQ(count(out, "tamberlo: cannot read " + path + " (" + c.reason + ")" + kKept), 1) << out;
+        EXPECT_EQ(count(out, "tamberlo:"), 1) << out;
+        EXPECT_TRUE(testing_support::stillAsMade(path));
+    }
+}
+
+TEST(Binary, AnotherUsersFileIsKeptAndTold) {
+    std::string why;
+    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    TempDir data;
+    testing_support::openToAll(data.path());  // nobody may make files here
+    const std::string path = data.file("savedata.ini");
+    spit(path, kMoney);
+    ::chmod(path.c_str(), 0600);  // root's, unreadable to nobody
+    const std::string out = playOn(data.path(), true);
+    EXPECT_EQ(count(out, "tamberlo: cannot read " + path + " (Permission denied)" + kKept), 1) << out;
+    EXPECT_EQ(slurp(path), kMoney);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
+}
+
+// Files the game can read keep what they are: a byte-order mark, a link,
+// a mode; and money in odd cents is brought to the cent.
+TEST(Binary, WhatTheFileIsStaysAndItsMoneyIsInCents) {
+    TempDir data;
+    const std::string path = data.file("savedata.ini");
+    const std::string prefs = "[prefs]\ndenom=1\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n";
+
+    spit(path, "\xEF\xBB\xBF" + kMoney + "[prefs]\n");
+    EXPECT_EQ(playOn(data.path()), "");
+    const std::string bom = slurp(path);
+    EXPECT_EQ(bom.rfind("\xEF\xBB\xBF" + kMoney, 0), 0u) << bom;
+    EXPECT_EQ(count(bom, "[fakemoney]"), 1) << bom;
+    EXPECT_EQ(count(bom, "credit="), 1) << bom;
+    EXPECT_NE(bom.find("showcredits=1\n"), std::string::npos) << bom;
+
+    fs::remove(path);
+    fs::create_directory(data.file("elsewhere"));
+    const std::string target = data.file("elsewhere/savedata.ini");
+    spit(target, kMoney);
+    ::chmod(target.c_str(), 0444);  // read-only; root writes it all the same
+    fs::create_symlink("elsewhere/savedata.ini", path);
+    EXPECT_EQ(playOn(data.path()), "");
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(slurp(target), kMoney + "\n" + prefs);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0444));
+
+    fs::remove(path);
+    spit(path, prefs + "[fakemoney]\ncredit=12.345\n");
+    EXPECT_EQ(playOn(data.path()), "");
+    EXPECT_EQ(slurp(path), prefs + "[fakemoney]\ncredit=12.35\n");
+}
+
+TEST(Binary, AReadOnlyFileIsNotReplacedByAUserWhoMayNotWriteIt) {
+    std::string why;
+    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    TempDir data;
+    testing_support::openToAll(data.path());
+    const std::string path = data.file("savedata.ini");
+    spit(path, kMoney);
+    ::chmod(path.c_str(), 0444);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const std::string out = playOn(data.path(), true);
+    EXPECT_EQ(count(out, "tamberlo: cannot save " + path + " (Permission denied); progress is not being saved\n"), 1)
+        << out;
+    EXPECT_EQ(count(out, "tamberlo:"), 1) << out;
+    EXPECT_EQ(slurp(path), kMoney);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0444));
+}
+
+TEST(Binary, OneCopyPerDataFolderUntilItEndsHoweverItEnds) {
+    TempDir data, scratch1, scratch2, scratch3;
+    Started first = startOn(data.path(), scratch1.path());
+    ASSERT_TRUE(reachedFrame(first)) << slurp(first.log);
+    spit(data.file("savedata.ini.before"), slurp(data.file("savedata.ini")));
+
+    Started second = startOn(data.path(), scratch2.path());
+    EXPECT_EQ(exitCode(waitFor(second.pid, 10)), 1);
+    EXPECT_EQ(slurp(second.log), "tamberlo: the game is already running on " + data.path() + "\n");
+    EXPECT_EQ(slurp(data.file("savedata.ini")), slurp(data.file("savedata.ini.before")));
+    EXPECT_EQ(::waitpid(first.pid, nullptr, WNOHANG), 0) << "the first copy ended";
+
+    // Killed, the first lets go of the folder.
+    ::kill(first.pid, SIGKILL);
+    waitFor(first.pid, 10);
+    Started third = startOn(data.path(), scratch3.path());
+    EXPECT_TRUE(reachedFrame(third)) << slurp(third.log);
+    ::kill(third.pid, SIGTERM);
+    EXPECT_EQ(exitCode(waitFor(third.pid, 10)), 0);
+    EXPECT_EQ(slurp(third.log), "");
+}
+
+// Six default writes fail for a folder that cannot be made: one line for
+// them all, and the lock that cannot be taken there.
+TEST(Binary, AFolderThatCannotBeMadeIsToldOnceAndPlayGoesOn) {
+    TempDir dir;
+    spit(dir.file("plain"), "x");
+    const std::string data = dir.file("plain/data");
+    const std::string out = playOn(data);
+    EXPECT_EQ(count(out, "tamberlo: cannot lock " + data + "/savedata.ini.lock (Not a directory)"), 1) << out;
+    EXPECT_EQ(count(out, "tamberlo: cannot save " + data + "/savedata.ini (Not a directory); progress is not being saved\n"),
+              1)
+        << out;
+    EXPECT_EQ(count(out, "tamberlo:"), 2) << out;
+}
+
+// ---- The wiring: a save that fails, then succeeds ---------------------------
+
+// What the game writes on stderr meanwhile.
+class Stderr {
+public:
+    explicit Stderr(const std::string& path) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        FILE* f = std::fopen(path.c_str(), "w");
+        ::dup2(::fileno(f), 2);
+        std::fclose(f);
+    }
+    ~Stderr() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+
+private:
+    int saved_ = -1;
+};
+
+TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    TempDir dir;
+    const std::string data = dir.file("data");
+    rt::SpriteBank sprites;
+    tamberlo::art::registerSprites(sprites);
+    rt::SoundBank sounds;
+    tamberlo::registerSounds(sounds);
+    rt::SdlApp app;
+    std::string err;
+    ASSERT_TRUE(app.init(tamberlo::sdlOptions(tamberlo::kWindowTitle), sprites, sounds, err)) << err;
+    const std::string title = SDL_GetWindowTitle(app.window());
+    EXPECT_EQ(title, "Tamberlo");
+    const std::string notSaved = "Tamberlo - progress is not being saved";
+    auto pressMusic = [](tamberlo::SdlGame& g) {
+        const rt::Rect b = g.runtime.first(tamberlo::KMusic)->worldBox();
+        rt::FrameInput in;
+        in.press = rt::Point{b.x + b.w / 2, b.y + b.h / 2};
+        g.runtime.tick(in);
+        g.runtime.finish();
+    };
+    {
+        Stderr capture(dir.file("stderr"));
+        // No folder yet: the six defaults fail.
+        tamberlo::SdlGame game(app, sprites, sounds, data + "/savedata.ini");
+        EXPECT_EQ(SDL_GetWindowTitle(app.window()), notSaved);
+        fs::create_directory(data);
+        pressMusic(game);  // off
+        EXPECT_EQ(SDL_GetWindowTitle(app.window()), title);
+        // The folder gone again: the same fault, not told again.
+        fs::rename(data, dir.file("away"));
+        pressMusic(game);  // on
+        EXPECT_EQ(SDL_GetWindowTitle(app.window()), notSaved);
+        fs::rename(dir.file("away"), data);
+        pressMusic(game);  // off
+        EXPECT_EQ(SDL_GetWindowTitle(app.window()), title);
+        EXPECT_EQ(game.game.s.prefs.music, 2);
+    }
+    EXPECT_EQ(slurp(dir.file("stderr")), "tamberlo: cannot save " + data +
+                                             "/savedata.ini (No such file or directory); progress is not being saved\n");
+    // The file caught up with everything the failed saves held.
+    EXPECT_EQ(slurp(data + "/savedata.ini"),
+              "[prefs]\ndenom=1\nmusic=2\ntheme=1\nspeedpick=1\nshowcredits=1\n\n[fakemoney]\ncredit=5000.00\n");
 }
 
 TEST(Binary, RunsHeadlessSavesAFrameAndEndsCleanlyOnSigterm) { runSaveAndStop("dummy", SIGTERM); }

@@ -14,7 +14,7 @@
 
 #include "runtime/ini.hpp"
 #include "support/paths.hpp"
-#include "support/users.hpp"
+#include "support/unusable.hpp"
 
 namespace {
 
@@ -192,46 +192,24 @@ int files(const std::string& dir) {
 // A file that is there but cannot be read is never replaced: open() says
 // so, and close() writes nothing over it, however much was written.
 TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
-    const std::string money = "[fakemoney]\ncredit=1234.56\n";
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& path)> make;
-        rt::IniFault::Kind kind;
-    };
-    const Case cases[] = {
-        {"over the size cap",
-         [&](const std::string& p) {
-             spit(p, money);
-             fs::resize_file(p, rt::FileIniStore::kMaxFileSize + 1);
-         },
-         rt::IniFault::TooLarge},
-        {"a folder in its place", [](const std::string& p) { fs::create_directory(p); }, rt::IniFault::NotRegularFile},
-        // A pipe must not stall the game either.
-        {"a pipe in its place", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-         rt::IniFault::NotRegularFile},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : testing_support::unusableFiles()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.file("savedata.ini");
         c.make(path);
-        const auto before = fs::status(path).type();
-        const auto size = fs::is_regular_file(path) ? fs::file_size(path) : 0;
         rt::FileIniStore ini(path);
         EXPECT_FALSE(ini.open());
         EXPECT_EQ(ini.fault().kind, c.kind);
+        EXPECT_EQ(ini.fault().reason, c.reason);
         EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 0);
         ini.writeNumber("fakemoney", "credit", 5000, 2);
         EXPECT_FALSE(ini.close());
         EXPECT_EQ(ini.fault().kind, c.kind);
-        EXPECT_EQ(fs::status(path).type(), before);
-        if (before == fs::file_type::regular) {
-            EXPECT_EQ(fs::file_size(path), size);
-            EXPECT_EQ(slurp(path).substr(0, money.size()), money);
-        } else {
-            // Nor does a bare write replace what is not a file.
-            EXPECT_EQ(rt::writeFileAtomically(path, money).kind, rt::IniFault::NotRegularFile);
-            EXPECT_EQ(fs::status(path).type(), before);
+        EXPECT_TRUE(testing_support::stillAsMade(path));
+        // Nor does a bare write replace what is not a file.
+        if (c.kind == rt::IniFault::NotRegularFile) {
+            EXPECT_EQ(rt::writeFileAtomically(path, "x").kind, rt::IniFault::NotRegularFile);
+            EXPECT_TRUE(testing_support::stillAsMade(path));
         }
         EXPECT_EQ(files(dir.path()), 0);
     }

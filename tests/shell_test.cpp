@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 
 #include "shell/info.hpp"
 #include "shell/style.hpp"
 #include "shell/title.hpp"
 #include "support/harness.hpp"
+#include "support/unusable.hpp"
 
 namespace {
 
@@ -135,23 +134,7 @@ TEST(StartUp, AByteOrderMarkDoesNotHideTheFirstSection) {
 // A file that is there but cannot be read is never written over: the game
 // says so once and plays on the defaults, saving nothing this run.
 TEST(StartUp, AFileThatCannotBeReadIsKeptAndTheGamePlaysOnTheDefaults) {
-    namespace fs = std::filesystem;
-    const std::string money = "[prefs]\nmusic=2\n[fakemoney]\ncredit=1234.56\n";
-    struct Case {
-        const char* name;
-        std::function<void(const std::string&)> make;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"over the size cap",
-         [&](const std::string& p) {
-             std::ofstream(p, std::ios::binary) << money;
-             fs::resize_file(p, 20 * 1024 * 1024);
-         },
-         "larger than 16 MB"},
-        {"a folder in its place", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : unusableFiles()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.file("savedata.ini");
@@ -178,17 +161,8 @@ TEST(StartUp, AFileThatCannotBeReadIsKeptAndTheGamePlaysOnTheDefaults) {
                                                  "stays as it is"});
         EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), true), 0);
         EXPECT_GE(outcomes.size(), 9u);  // six defaults, music, START, the settlement
-        if (fs::is_regular_file(path)) {
-            EXPECT_EQ(fs::file_size(path), 20u * 1024 * 1024);
-            std::string head(money.size(), '\0');
-            std::ifstream(path, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
-            EXPECT_EQ(head, money);
-        } else {
-            EXPECT_TRUE(fs::is_directory(path));
-        }
-        int files = 0;
-        for (const auto& e : fs::directory_iterator(dir.path())) files += e.path() != fs::path(path);
-        EXPECT_EQ(files, 0);
+        EXPECT_TRUE(stillAsMade(path));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/locate.hpp"
 #include "app/screens.hpp"
 #include "app/sdl_options.hpp"
+#include "runtime/ini.hpp"
 
 namespace {
 
@@ -80,6 +81,22 @@ std::string assetDir(const rt::SpriteBank& sprites) {
     return dir;
 }
 
+// One copy of the game per data folder, so that two never overwrite each
+// other's money. False: another copy holds the folder.
+bool lockDataDir(const std::string& dir, rt::FileLock& lock) {
+    const std::string path = dir + "/savedata.ini.lock";
+    switch (lock.take(path)) {
+        case rt::FileLock::Taken: return true;
+        case rt::FileLock::Busy:
+            std::fprintf(stderr, "tamberlo: the game is already running on %s\n", dir.c_str());
+            return false;
+        case rt::FileLock::Failed: break;
+    }
+    std::fprintf(stderr, "tamberlo: cannot lock %s (%s); a second copy of the game on this folder is not kept out\n",
+                 path.c_str(), std::strerror(lock.error()));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,13 +104,15 @@ int main(int argc, char** argv) {
     if (int st = parse(argc, argv, args); st != 0) return st < 0 ? 0 : st;
     const std::string dataDir = args.dataDir.empty() ? defaultDataDir() : args.dataDir;
     makeDirs(dataDir);
+    rt::FileLock lock;
+    if (!lockDataDir(dataDir, lock)) return 1;
 
     rt::SpriteBank sprites;
     tamberlo::art::registerSprites(sprites);
     rt::SoundBank sounds;
     tamberlo::registerSounds(sounds);
 
-    rt::SdlOptions opt = tamberlo::sdlOptions("Tamberlo");
+    rt::SdlOptions opt = tamberlo::sdlOptions(tamberlo::kWindowTitle);
     opt.assetDir = assetDir(sprites);
     if (opt.assetDir.empty()) return 1;
     opt.fullscreen = args.fullscreen;

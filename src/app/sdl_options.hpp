@@ -1,6 +1,7 @@
 // The game on the SDL back end: its folders, fonts and sounds, and the wiring.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "shell/kinds.hpp"
 
 namespace tamberlo {
+
+inline constexpr const char* kWindowTitle = "Tamberlo";
 
 // The assets where findAssetDir finds them (without checking every file:
 // main() does that), the fonts by name; TAMBERLO_FONT_DIR in the
@@ -42,6 +45,17 @@ inline void provideSounds(rt::SdlAudio& audio) {
     }
 }
 
+// Faults of the settings file go to stderr, once each; the window's title
+// says so while progress is not being saved.
+inline void reportSaves(Settings& settings, rt::SdlApp& app) {
+    settings.tell = [](const std::string& line) { std::fprintf(stderr, "tamberlo: %s\n", line.c_str()); };
+    settings.afterWrite = [&settings, &app, saving = true](bool) mutable {
+        if (settings.saving() == saving) return;
+        saving = settings.saving();
+        app.setTitle(saving ? std::string(kWindowTitle) : std::string(kWindowTitle) + " - progress is not being saved");
+    };
+}
+
 // The game wired to the SDL back end, started on its title screen: what
 // main() runs, and what the start-up benchmark measures.
 struct SdlGame {
@@ -50,6 +64,7 @@ struct SdlGame {
           game(settings, sprites),
           runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds) {
         provideSounds(app.audio());
+        reportSaves(settings, app);
         addScreens(runtime, game);
         runtime.start(GameStart);
     }

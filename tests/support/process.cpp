@@ -14,9 +14,10 @@
 namespace testing_support {
 
 pid_t spawn(const std::string& binary, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& log, const std::string& cwd) {
+            const std::string& log, const std::string& cwd, const std::function<bool()>& inChild) {
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (inChild && !inChild()) ::_exit(126);
         FILE* f = std::fopen(log.c_str(), "w");
         if (f != nullptr) {
             ::dup2(::fileno(f), 1);

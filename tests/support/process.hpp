@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,10 @@ namespace testing_support {
 
 // Starts `binary` with these arguments, the extra environment ("NAME=value";
 // "NAME=" empties one) and stdout and stderr together in `log`; in `cwd`
-// when given.
+// when given. `inChild` runs in the child before the program starts; when
+// it returns false the child ends with status 126.
 pid_t spawn(const std::string& binary, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& log, const std::string& cwd = "");
+            const std::string& log, const std::string& cwd = "", const std::function<bool()>& inChild = {});
 
 // The child's wait status; after `seconds` it is killed and the test fails.
 int waitFor(pid_t pid, int seconds);

@@ -75,6 +75,10 @@ public:
     bool saveFrame(const std::string& path, std::string& error);
     const std::vector<TextRect>& textRects() const { return canvas_->textRects(); }
 
+    void setTitle(const std::string& title) {
+        if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+    }
+
     float scale() const { return canvas_ ? canvas_->scale() : 1.0f; }
     bool vsync() const { return vsync_; }
     SDL_Window* window() const { return window_; }
