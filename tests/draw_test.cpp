@@ -365,14 +365,18 @@ TEST(Leaving, MidDrawTheStakeStaysTakenAndTheNextVisitStartsClean) {
     Harness h;
     h.enterGame();
     h.setUpCard(1, 3, {1, 2});
+    int writes = 0;
+    h.game().settings.afterWrite = [&](bool) { ++writes; };
     h.press(tamberlo::KStartRoll);
+    EXPECT_EQ(writes, 1);  // credit and overall in one opening
     h.frames(200);
     h.press(tamberlo::KHomeButton);
+    // The win/loss has the stake as lost, as the bankroll does.
     EXPECT_EQ(h.state().bank.credit, 500000 - 3);
-    EXPECT_EQ(h.state().bank.overall, 0);
-    EXPECT_NE(h.iniText().find("credit=4999.97\n"), std::string::npos);
+    EXPECT_EQ(h.state().bank.overall, -3);
+    EXPECT_NE(h.iniText().find("credit=4999.97\noverall=-0.03\n"), std::string::npos);
     h.frames(1);
-    EXPECT_FALSE(h.textsStarting("Total Credit $4999.97").empty());
+    EXPECT_FALSE(h.textsStarting("Total Credit $4999.97          Win/Loss $-0.03").empty());
     h.enterGame();
     EXPECT_EQ(h.state().flow.ispicking, 0);
     EXPECT_EQ(h.count(tamberlo::KFalseNumber1), 0);

@@ -1,8 +1,11 @@
 // A seeded monkey plays for a long time: it presses random controls and
-// cells, hops between the screens, presses Backspace (quitting and starting
-// again from the same settings file) at random moments. After every frame
-// the records must keep the game's invariants, after every write the file
-// must equal the records, and money must be conserved to the cent.
+// cells, hops between the screens, presses Home and Backspace (mid-draw
+// too; on the title Backspace quits and the game starts again from the same
+// settings file), and kills the game at random moments, mid-draw above all,
+// starting it again from what it saved. After every frame the records must
+// keep the game's invariants, after every write the file must equal the
+// records, money must be conserved to the cent, and the books must balance:
+// the bankroll less the top-ups at START is 5000 dollars plus the win/loss.
 //
 // TAMBERLO_MONKEY_SEED and TAMBERLO_MONKEY_FRAMES replay any other run;
 // TAMBERLO_MONKEY_TRACE=n prints every action from frame n on.
@@ -45,8 +48,11 @@ public:
         while (frame_ < frames_ && !failed_) act();
         std::cout << "monkey: seed " << seed_ << ", " << frame_ << " frames, " << checks_ << " invariant checks, "
                   << writes_ << " writes checked against the file, " << starts_ << " games started, " << settled_
-                  << " settled, " << restarts_ << " restarts\n";
+                  << " settled, " << leftMidDraw_ << " left mid-draw, " << restarts_ << " restarts, " << kills_
+                  << " kills (" << killsMidDraw_ << " mid-draw)\n";
         EXPECT_GT(settled_, 0);
+        EXPECT_GT(leftMidDraw_, 0);
+        EXPECT_GT(killsMidDraw_, 0);
     }
 
 private:
@@ -65,6 +71,7 @@ private:
         if (first) {
             credit_ = s.bank.credit;
             overall_ = s.bank.overall;
+            books();
         } else if (s.bank.credit != credit_ || s.bank.overall != overall_ || s.prefs.denom != denom_ ||
                    s.prefs.speedpick != speed_) {
             fail("a new run did not load what the last one saved");
@@ -75,6 +82,8 @@ private:
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
 
     void act() {
+        const bool drawing = h_->runtime().screen() == ClassicRoom && h_->state().flow.ispicking == 1;
+        if (chance(drawing ? 0.001 : 0.0002)) return kill(drawing);
         if (chance(0.75)) return step([&] { h_->frames(1); });
         if (chance(0.08)) {
             const int idle = 1 + pick(chance(0.3) ? 1500 : 120);
@@ -129,6 +138,16 @@ private:
         return r < 990 ? press(KHomeButton) : backspace();
     }
 
+    // The process dies between two frames: nothing more is written, and the
+    // next run starts from the file.
+    void kill(bool drawing) {
+        ++kills_;
+        killsMidDraw_ += drawing;
+        ++restarts_;
+        boot();
+        books();
+    }
+
     void press(rt::KindId k) {
         if (trace_ > 0 && frame_ + 1 >= trace_) std::cout << "press " << kindName(k) << "\n";
         if (h_->find(k) == nullptr) return step([&] { h_->frames(1); });
@@ -157,12 +176,15 @@ private:
         // The settlement runs one frame after the end tick, even when that
         // frame then leaves the screen.
         const bool settling = onGame && s.flow.ispicking == 1 && s.flow.gameover == 1 && !crownBefore;
+        const bool drawing = onGame && s.flow.ispicking == 1 && s.flow.gameover == 0;
         frame();
         ++frame_;
         if (h_->quit()) return;
         denom_ = s.prefs.denom;
         speed_ = s.prefs.speedpick;
+        books();
         if (!onGame) return;
+        leftMidDraw_ += drawing && h_->runtime().screen() != ClassicRoom;
         if (settling) {
             // Every card with a bet was paid.
             ++settled_;
@@ -170,23 +192,34 @@ private:
                 const CardState& c = s.cards[static_cast<std::size_t>(k)];
                 if (c.bet == 0) continue;
                 credit_ += c.paid * s.bank.denom2;
-                overall_ += (c.paid - c.bet) * s.bank.denom2;
+                overall_ += c.paid * s.bank.denom2;
             }
         }
         if (s.flow.session > sessionBefore) {
             // START was accepted (also in the frame of a settlement without
-            // a win): the refill, then the stake.
+            // a win): the refill, then the stake, lost until a card wins.
             ++starts_;
-            if (credit_ < 50000) credit_ += 500000;
+            if (credit_ < 50000) {
+                credit_ += 500000;
+                topups_ += 500000;
+            }
             credit_ -= static_cast<Cents>(bettotalBefore) * s.bank.denom2;
+            overall_ -= static_cast<Cents>(bettotalBefore) * s.bank.denom2;
             drawn_.clear();
         }
         if (s.bank.credit != credit_) fail("credit is not its start plus refills and wins less the stakes");
-        if (s.bank.overall != overall_) fail("win/loss is not the sum over settled cards");
+        if (s.bank.overall != overall_) fail("win/loss is not the stakes lost less the wins");
         if (h_->runtime().screen() == ClassicRoom) invariants();
     }
 
     // ---- Checks -------------------------------------------------------------
+
+    // Whatever has happened, games, Homes, kills: every dollar in the
+    // bankroll is the first 5000, a top-up, or on the win/loss.
+    void books() {
+        const Bankroll& b = h_->state().bank;
+        if (b.credit - topups_ != 500000 + b.overall) fail("the books do not balance");
+    }
 
     void invariants() {
         const GameState& s = h_->state();
@@ -320,9 +353,9 @@ private:
     std::mt19937_64 rng_;
     TempDir dir_;
     std::unique_ptr<Harness> h_;
-    std::int64_t frame_ = 0, checks_ = 0, writes_ = 0, starts_ = 0, settled_ = 0;
-    int restarts_ = 0;
-    Cents credit_ = 0, overall_ = 0;
+    std::int64_t frame_ = 0, checks_ = 0, writes_ = 0, starts_ = 0, settled_ = 0, leftMidDraw_ = 0;
+    int restarts_ = 0, kills_ = 0, killsMidDraw_ = 0;
+    Cents credit_ = 0, overall_ = 0, topups_ = 0;
     int denom_ = 0, speed_ = 0;
     std::set<int> drawn_;
     bool failed_ = false;

@@ -80,9 +80,12 @@ void StartRoll::onPress() {
     }
     if (st.bank.credit < kRefillBelow) st.bank.credit += kRefill;
     const Cents stake = static_cast<Cents>(st.flow.bettotal) * st.bank.denom2;
+    // The stake counts as lost until the settlement pays, so that the
+    // books balance at every instant, also when the draw is abandoned.
     st.bank.credit -= stake;
+    st.bank.overall -= stake;
     st.bank.credits = creditsFor(st.bank.credit, st.bank.denom2);
-    g.settings.writeMoney("credit", st.bank.credit);
+    g.settings.writeCreditAndOverall(st.bank);
     st.flow.session += stake;
     st.draw.marked = 0;
     setTimer(kDraw, speedDelay(st.prefs.speedpick));
@@ -145,13 +148,13 @@ void StartRoll::settle() {
         if (c.bet <= 0) continue;
         const int m = paytable::multiplier(c.numberspicked, c.hit);
         if (m > 0) c.paid = static_cast<std::int64_t>(c.bet) * m;
+        // START already took the bet from both; a card without a pay has
+        // nothing more to settle.
         if (c.paid > 0) {
             const Cents won = c.paid * b.denom2;
             b.credit += won;
-            b.overall += won - static_cast<Cents>(c.bet) * b.denom2;
+            b.overall += won;
             if (won > b.bestwin) b.bestwin = won;
-        } else {
-            b.overall -= static_cast<Cents>(c.bet) * b.denom2;
         }
     }
     std::int64_t total = 0;

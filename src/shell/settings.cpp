@@ -141,6 +141,12 @@ void Settings::writeMoney(const char* key, Cents value) {
     commit();
 }
 
+void Settings::writeCreditAndOverall(const Bankroll& b) {
+    put(kMoney, "credit", static_cast<double>(b.credit) / 100.0, 2);
+    put(kMoney, "overall", static_cast<double>(b.overall) / 100.0, 2);
+    commit();
+}
+
 void Settings::writeRecords(const Bankroll& b) {
     put(kMoney, "credit", static_cast<double>(b.credit) / 100.0, 2);
     put(kMoney, "overall", static_cast<double>(b.overall) / 100.0, 2);

@@ -2,8 +2,8 @@
 //
 // Read once at start-up; after that only written, each change at the
 // moment it is made. A one-key write opens the file, writes one key and
-// closes it (one atomic replace); the record write puts the four money
-// keys into one replace.
+// closes it (one atomic replace); START puts "credit" and "overall" into
+// one replace, and the record write the four money keys.
 //
 // A file that is there but cannot be read is left as it is: the game plays
 // on the defaults and saves nothing for the rest of the run.
@@ -31,6 +31,8 @@ public:
 
     void writePref(const char* key, int value);     // "prefs"
     void writeMoney(const char* key, Cents value);  // "fakemoney"
+    // "credit" and "overall" in one opening.
+    void writeCreditAndOverall(const Bankroll& b);
     // "credit", "overall", "bestwin" and "allcardswin" in one opening.
     void writeRecords(const Bankroll& b);
 
