@@ -87,6 +87,7 @@ IniFault faultOf(int err) {
 }
 
 IniFault notRegular() { return {IniFault::NotRegularFile, "not a regular file"}; }
+IniFault tooLarge() { return {IniFault::TooLarge, "larger than 16 MB"}; }
 
 // The whole file into `data`; a missing file (or folder) is empty.
 IniFault readFile(const std::string& path, std::string& data) {
@@ -99,6 +100,8 @@ IniFault readFile(const std::string& path, std::string& data) {
         f = faultOf(errno);
     } else if (!S_ISREG(st.st_mode)) {
         f = notRegular();
+    } else if (st.st_size > FileIniStore::kMaxFileSize) {
+        f = tooLarge();
     } else {
         char buf[65536];
         for (;;) {
@@ -110,8 +113,8 @@ IniFault readFile(const std::string& path, std::string& data) {
             }
             if (n == 0) break;
             data.append(buf, static_cast<std::size_t>(n));
-            if (static_cast<std::int64_t>(data.size()) > FileIniStore::kMaxFileSize) {
-                f = {IniFault::TooLarge, "larger than 16 MB"};
+            if (static_cast<std::int64_t>(data.size()) > FileIniStore::kMaxFileSize) {  // it grew meanwhile
+                f = tooLarge();
                 break;
             }
         }
