@@ -354,6 +354,7 @@ TEST(Pays, GridShowsPaysDashesAndStrikesAtEveryBet) {
     h.frames(1);
     EXPECT_TRUE(h.drew("PAYOUT TABLES"));
     EXPECT_TRUE(h.drew("BET: 1"));
+    for (const auto& t : h.texts()) EXPECT_EQ(t.align, rt::Align::Center) << t.text;  // every text on its place
     EXPECT_TRUE(h.drew("1 Spot#Marked"));
     for (int s = 2; s <= 10; ++s) EXPECT_TRUE(h.drew(std::to_string(s) + " Spots#Marked")) << s;
     EXPECT_EQ(h.textsEqual("\u2013").size(), 20u);

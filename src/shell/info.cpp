@@ -22,7 +22,7 @@ void ControllerPayTables::onDraw(rt::Canvas& c) const {
 
     c.text("PAYOUT TABLES", P::kTitle.x, P::kTitle.y, style::kTitle, style::kGold, Align::Center);
     c.text("HITS", P::kLabelX, P::kHeaderY + 8, style::kLabel, style::kGold, Align::Center);
-    c.text("BET: " + num(coins), P::kBet.x, P::kBet.y, style::kLabel, style::kIvory, Align::Left);
+    c.text("BET: " + num(coins), P::kBet.x, P::kBet.y, style::kLabel, style::kIvory, Align::Center);
     for (int h = 1; h <= 10; ++h)
         c.text(num(h), P::kLabelX, rowTop(h, 10), style::kLabel, style::kGold, Align::Center);
 

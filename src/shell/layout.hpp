@@ -86,7 +86,7 @@ inline constexpr float kRuleStart = 120;
 inline constexpr float kTopPrizeShift = 6;
 inline constexpr float columnX(int spots) { return kGridLeft + kColumnWidth * static_cast<float>(spots - 1) + kColumnWidth / 2; }
 inline constexpr float rowMid(int hits) { return kRowTop + kRowPitch * static_cast<float>(hits - 1) + kRowPitch / 2; }
-inline constexpr Pos kBet{40, 560};
+inline constexpr Pos kBet{kLabelX, 560};  // centre, under the row labels
 inline constexpr Pos kDown{170, 570};
 inline constexpr Pos kUp{220, 570};
 inline constexpr Pos kReturn{880, 570};
