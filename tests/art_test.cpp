@@ -17,7 +17,11 @@
 #include <vector>
 
 #include "app/art.hpp"
+#include "app/screens.hpp"
+#include "app/sdl_options.hpp"
+#include "shell/layout.hpp"
 #include "shell/style.hpp"
+#include "support/harness.hpp"
 
 namespace {
 
@@ -269,6 +273,187 @@ TEST(Art, FramesChangeOnlyWhereTheyShouldAndRepeatsShareLayers) {
     }
     const auto& start = sprite("sStart").frames;
     for (std::size_t f = 1; f < start.size(); ++f) EXPECT_FALSE(sameLayers(start[f], start[f - 1])) << f;
+}
+
+// ---- Colours where the player reads them --------------------------------------
+
+// CIE L*a*b* under D65, for the CIE76 colour difference.
+std::array<double, 3> lab(rt::Color c) {
+    auto lin = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    const double r = lin(c.r), g = lin(c.g), b = lin(c.b);
+    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double deltaE(rt::Color a, rt::Color b) {
+    const auto p = lab(a), q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+rt::Color cardColor(int k) { return tamberlo::style::kCardColors[static_cast<std::size_t>(k)]; }
+
+// What the SDL back end composes (dummy video, scale 1), read back pixel by
+// pixel, and the glyphs of a text laid on it: the contrast of a text is
+// taken against what really stands under each of its glyph pixels.
+class ArtPixels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        bank_ = new rt::SpriteBank;
+        tamberlo::art::registerSprites(*bank_);
+        // A card button without its letter, and a mark on a cell as the board stacks them.
+        for (int k = 1; k <= 20; ++k) {
+            rt::SpriteDef face = bank_->get(bank_->find("sCardButton" + letter(k)));
+            std::erase_if(face.frames[0].layers, [](const rt::SpriteLayer& l) { return l.svg.empty(); });
+            face.name = "face " + letter(k);
+            bank_->add(face);
+            // Copies: adding to the bank moves what it holds.
+            const rt::SpriteDef mark = markSprite(*bank_, k);
+            const rt::SpriteDef cell = bank_->get(bank_->find("sNormal80"));
+            for (int c = 0; c < 2; ++c)
+                for (int m = 0; m < 2; ++m) {
+                    rt::SpriteDef d = cell;
+                    d.name = "mark " + letter(k) + std::to_string(c) + std::to_string(m);
+                    d.frames = {{{cell.frames[static_cast<std::size_t>(c)].layers[0],
+                                  mark.frames[static_cast<std::size_t>(m)].layers[0]}}};
+                    bank_->add(d);
+                }
+        }
+        app_ = new rt::SdlApp;
+        std::string error;
+        ASSERT_TRUE(app_->init(tamberlo::sdlOptions("art"), *bank_, sounds_, error)) << error;
+        ASSERT_EQ(app_->scale(), 1.0f);
+        for (const auto& f : tamberlo::art::fonts()) {
+            const std::string path = std::string(TAMBERLO_FONT_DIR) + "/" + f.file;
+            fonts_.push_back(TTF_OpenFont(path.c_str(), f.size));
+            ASSERT_NE(fonts_.back(), nullptr) << path;
+        }
+    }
+    static void TearDownTestSuite() {
+        for (TTF_Font* f : fonts_) TTF_CloseFont(f);
+        fonts_.clear();
+        delete app_;
+        app_ = nullptr;
+        delete bank_;
+        bank_ = nullptr;
+    }
+
+    static const rt::SpriteDef& markSprite(const rt::SpriteBank& b, int k) {
+        static const char* const first[] = {"sPurpleMarker", "sGreenMarker", "sOrangeMarker", "sPinkMarker"};
+        return b.get(b.find(k <= 4 ? std::string(first[k - 1]) : "s" + letter(k) + "Marker"));
+    }
+
+    // The sprite drawn with its top left corner at (0, 0), on black.
+    static rt::SurfacePtr picture(const std::string& name) {
+        const rt::SpriteId id = bank_->find(name);
+        const rt::SpriteDef& d = bank_->get(id);
+        rt::SdlCanvas& c = app_->canvas();
+        c.beginFrame();
+        c.sprite(id, 0, d.ox, d.oy);
+        c.endFrame();
+        std::string error;
+        rt::SurfacePtr s = c.capture(error);
+        EXPECT_TRUE(s) << error;
+        return s;
+    }
+
+    struct Measure {
+        double least = 1e9, mean = 0;
+        int pixels = 0;
+    };
+    // The contrast of a line of text in colour `ink`, its top left corner at
+    // (left, top), against each pixel under its glyphs (those at least half
+    // covered).
+    static Measure contrastUnder(const rt::SurfacePtr& under, const std::string& text, int font, rt::Color ink,
+                                 int left, int top) {
+        Measure m;
+        SDL_Surface* g = TTF_RenderUTF8_Blended(fonts_[static_cast<std::size_t>(font)], text.c_str(), {255, 255, 255, 255});
+        if (g == nullptr) {
+            ADD_FAILURE() << TTF_GetError();
+            return m;
+        }
+        std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> glyphs(SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_RGBA32, 0),
+                                                                    SDL_FreeSurface);
+        SDL_FreeSurface(g);
+        double sum = 0;
+        for (int y = 0; y < glyphs->h; ++y)
+            for (int x = 0; x < glyphs->w; ++x) {
+                const auto* px = static_cast<const Uint8*>(glyphs->pixels) + y * glyphs->pitch + x * 4;
+                if (px[3] < 128) continue;
+                const int ux = left + x, uy = top + y;
+                if (ux < 0 || uy < 0 || ux >= under->w || uy >= under->h) continue;
+                Uint32 v = static_cast<const Uint32*>(under->pixels)[uy * (under->pitch / 4) + ux];
+                rt::Color c;
+                SDL_GetRGBA(v, under->format, &c.r, &c.g, &c.b, &c.a);
+                const double r = tamberlo::style::contrast(ink, c);
+                m.least = std::min(m.least, r);
+                sum += r;
+                ++m.pixels;
+            }
+        if (m.pixels > 0) m.mean = sum / m.pixels;
+        return m;
+    }
+    static int textWidth(const std::string& text, int font) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(fonts_[static_cast<std::size_t>(font)], text.c_str(), &w, &h);
+        return w;
+    }
+    static int textHeight(int font) { return TTF_FontHeight(fonts_[static_cast<std::size_t>(font)]); }
+
+    static rt::SpriteBank* bank_;
+    static rt::SoundBank sounds_;
+    static rt::SdlApp* app_;
+    static std::vector<TTF_Font*> fonts_;
+};
+
+rt::SpriteBank* ArtPixels::bank_ = nullptr;
+rt::SoundBank ArtPixels::sounds_;
+rt::SdlApp* ArtPixels::app_ = nullptr;
+std::vector<TTF_Font*> ArtPixels::fonts_;
+
+// Where the letter or the number is placed in its sprite: its text layer.
+struct Placed {
+    const rt::SpriteLayer* layer;
+    int left, top;
+};
+
+// Bold type of 20 px is large text to WCAG 2, which asks 3:1 of it; the
+// lightest and darkest spots of a gradient count, not its average.
+constexpr double kLargeText = 3.0;
+
+TEST_F(ArtPixels, CardColoursStayApartAndReadBehindTheirLettersAndUnderTheNumbers) {
+    for (int i = 1; i <= 20; ++i)
+        for (int j = i + 1; j <= 20; ++j) EXPECT_GE(deltaE(cardColor(i), cardColor(j)), 20.0) << letter(i) << letter(j);
+
+    auto placed = [](const rt::SpriteDef& d, int frame) {
+        const rt::SpriteLayer& l = d.frames[static_cast<std::size_t>(frame)].layers.back();
+        EXPECT_TRUE(l.svg.empty()) << d.name;
+        return Placed{&l, static_cast<int>(std::lround(l.tx - textWidth(l.text, l.font) / 2.0)),
+                      static_cast<int>(std::lround(l.ty - textHeight(l.font) / 2.0))};
+    };
+    const rt::SpriteDef& cell = bank_->get(bank_->find("sNormal80"));
+    for (int k = 1; k <= 20; ++k) {
+        SCOPED_TRACE(letter(k));
+        const Placed p = placed(bank_->get(bank_->find("sCardButton" + letter(k))), 0);
+        const Measure m = contrastUnder(picture("face " + letter(k)), p.layer->text, p.layer->font, p.layer->color, p.left, p.top);
+        ASSERT_GT(m.pixels, 40);
+        EXPECT_GE(m.least, kLargeText) << "the letter on its button";
+        for (int c = 0; c < 2; ++c)
+            for (int lit = 0; lit < 2; ++lit) {
+                const Placed n = placed(cell, c);
+                const Measure u = contrastUnder(picture("mark " + letter(k) + std::to_string(c) + std::to_string(lit)),
+                                                n.layer->text, n.layer->font, n.layer->color, n.left, n.top);
+                ASSERT_GT(u.pixels, 40);
+                EXPECT_GE(u.least, kLargeText) << "a cell's number with the mark, cell frame " << c << ", mark frame " << lit;
+            }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ using rt::Color;
 using rt::SpriteDef;
 using rt::SpriteFrame;
 using rt::SpriteLayer;
+using style::luminance;
+using style::mix;
 using Replace = std::vector<std::pair<std::string, std::string>>;
 
 constexpr Color kWhite{255, 255, 255, 255};
@@ -36,27 +38,9 @@ std::string num(double v) {
     return buf;
 }
 
-Color mix(Color a, Color b, double t) {
-    auto m = [t](std::uint8_t x, std::uint8_t y) {
-        return static_cast<std::uint8_t>(std::lround(x + (y - x) * t));
-    };
-    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
-}
-
-double luminance(Color c) {
-    auto lin = [](std::uint8_t v) {
-        double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
-}
-
 // Whichever of ink and ivory stands out more on this colour.
 Color letterOn(Color bg) {
-    double l = luminance(bg);
-    double onInk = (l + 0.05) / (luminance(style::kInk) + 0.05);
-    double onIvory = (luminance(style::kIvory) + 0.05) / (l + 0.05);
-    return onInk >= onIvory ? style::kInk : style::kIvory;
+    return style::contrast(style::kInk, bg) >= style::contrast(style::kIvory, bg) ? style::kInk : style::kIvory;
 }
 
 SpriteLayer svg(const std::string& file, Replace r = {}) { return rt::svgLayer("sprites/" + file, std::move(r)); }
@@ -249,7 +233,7 @@ void addCards(rt::SpriteBank& bank) {
         Color c = style::kCardColors[static_cast<std::size_t>(k)];
         std::string letter(1, static_cast<char>('A' + k - 1));
         Replace r{{"{{C}}", hex(c)},
-                  {"{{LIGHT}}", hex(mix(c, kWhite, 0.38))},
+                  {"{{LIGHT}}", hex(mix(c, kWhite, 0.22))},
                   {"{{DARK}}", hex(mix(c, Color{0, 0, 0, 255}, 0.3))},
                   {"{{DEEP}}", hex(mix(c, Color{0, 0, 0, 255}, 0.65))}};
         addCentred(bank, "sCardButton" + letter, 30, 40,

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "runtime/types.hpp"
 
@@ -68,7 +71,7 @@ inline constexpr std::array<rt::Color, 21> kCardColors{{
     {160, 102, 56, 255},   // J brown
     {60, 220, 240, 255},   // K cyan
     {220, 60, 220, 255},   // L magenta
-    {92, 114, 228, 255},   // M navy
+    {40, 56, 150, 255},    // M navy
     {150, 150, 40, 255},   // N olive
     {255, 127, 95, 255},   // O coral
     {135, 200, 250, 255},  // P sky
@@ -77,5 +80,38 @@ inline constexpr std::array<rt::Color, 21> kCardColors{{
     {150, 250, 190, 255},  // S mint
     {190, 160, 240, 255},  // T lavender
 }};
+
+// ---- Colour arithmetic: sRGB, with WCAG 2's relative luminance and contrast.
+
+inline double luminance(rt::Color c) {
+    auto lin = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+// From 1 (the same) to 21 (black on white).
+inline double contrast(rt::Color a, rt::Color b) {
+    double la = luminance(a), lb = luminance(b);
+    if (la < lb) std::swap(la, lb);
+    return (la + 0.05) / (lb + 0.05);
+}
+
+// From a (t = 0) to b (t = 1); opaque.
+inline rt::Color mix(rt::Color a, rt::Color b, double t) {
+    auto m = [t](std::uint8_t x, std::uint8_t y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
+    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
+}
+
+// c itself where it stands out from bg by `ratio`; otherwise c lightened
+// toward white just far enough (for text on a dark ground).
+inline rt::Color readableOn(rt::Color c, rt::Color bg, double ratio) {
+    for (int step = 0; step <= 100; ++step) {
+        const rt::Color t = mix(c, {255, 255, 255, 255}, step / 100.0);
+        if (contrast(t, bg) >= ratio) return t;
+    }
+    return {255, 255, 255, 255};
+}
 
 }  // namespace tamberlo::style
