@@ -1,16 +1,142 @@
 // Drawn with the real fonts (SDL back end, dummy video): in every scene no
-// text overlaps another text or a control, and none is cut off by the
-// screen's edge (the scrolling ticker aside).
+// text overlaps another text, a control, the border of a plate or the rule
+// between the board's halves, and none is cut off by the screen's edge (the
+// scrolling ticker aside).
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "app/art.hpp"
 #include "app/screens.hpp"
 #include "app/sdl_options.hpp"
+#include "shell/layout.hpp"
+#include "shell/style.hpp"
 #include "support/scenes.hpp"
 
 namespace {
 
 using namespace testing_support;
+using tamberlo::layout::Plate;
+
+// At least `gap` pixels of clear space between the two boxes.
+bool apart(const rt::Rect& a, const rt::Rect& b, float gap) {
+    return a.x + a.w + gap <= b.x || b.x + b.w + gap <= a.x || a.y + a.h + gap <= b.y || b.y + b.h + gap <= a.y;
+}
+
+// The box of a text line's visible pixels, in logical pixels: the line
+// rendered again in the canvas's font at the canvas's scale. A line box
+// holds room for accents and descenders that most lines never use.
+class Ink {
+public:
+    explicit Ink(float scale) : scale_(scale) {
+        for (const auto& f : tamberlo::art::fonts()) {
+            const std::string path = std::string(TAMBERLO_FONT_DIR) + "/" + f.file;
+            fonts_.push_back(TTF_OpenFont(path.c_str(), std::max(1, static_cast<int>(std::lround(f.size * scale)))));
+        }
+    }
+    ~Ink() {
+        for (TTF_Font* f : fonts_)
+            if (f != nullptr) TTF_CloseFont(f);
+    }
+    Ink(const Ink&) = delete;
+    Ink& operator=(const Ink&) = delete;
+
+    rt::Rect of(const rt::TextRect& t) {
+        auto key = std::make_pair(t.font, t.text);
+        auto it = boxes_.find(key);
+        if (it == boxes_.end()) it = boxes_.emplace(key, measure(t.font, t.text)).first;
+        const rt::Rect& b = it->second;
+        return {t.rect.x + b.x, t.rect.y + b.y, b.w, b.h};
+    }
+
+private:
+    // Relative to the line's top left corner; pixels a quarter covered count.
+    rt::Rect measure(int font, const std::string& text) {
+        TTF_Font* f = fonts_.at(static_cast<std::size_t>(font));
+        if (f == nullptr) {
+            ADD_FAILURE() << "no font " << font;
+            return {};
+        }
+        SDL_Surface* raw = TTF_RenderUTF8_Blended(f, text.c_str(), {255, 255, 255, 255});
+        if (raw == nullptr) return {};
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x)
+                if (static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3] >= 64) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        SDL_FreeSurface(s);
+        if (x1 < 0) return {};
+        return {x0 / scale_, y0 / scale_, (x1 + 1 - x0) / scale_, (y1 + 1 - y0) / scale_};
+    }
+
+    float scale_;
+    std::vector<TTF_Font*> fonts_;
+    std::map<std::pair<int, std::string>, rt::Rect> boxes_;
+};
+
+// The box lies within the plate's border, a pixel clear of it, corners included.
+bool inside(const rt::Rect& b, const Plate& p) {
+    const float in = 1.5f;  // half the border's width and a pixel
+    const float x0 = p.x + in, y0 = p.y + in, x1 = p.x + p.w - in, y1 = p.y + p.h - in, r = std::max(0.0f, p.r - in);
+    for (float cx : {b.x, b.x + b.w})
+        for (float cy : {b.y, b.y + b.h}) {
+            if (cx < x0 || cx > x1 || cy < y0 || cy > y1) return false;
+            const float ax = std::clamp(cx, x0 + r, x1 - r), ay = std::clamp(cy, y0 + r, y1 - r);
+            if (std::hypot(cx - ax, cy - ay) > r) return false;
+        }
+    return true;
+}
+
+bool outside(const rt::Rect& b, const Plate& p) { return apart(b, {p.x - 0.5f, p.y - 0.5f, p.w + 1, p.h + 1}, 1); }
+
+// What a screen's backdrop draws that texts must keep clear of.
+struct Backdrop {
+    std::vector<std::pair<std::string, Plate>> plates;
+    std::vector<rt::Rect> rules;
+};
+
+Backdrop backdropOf(Harness& h) {
+    namespace L = tamberlo::layout;
+    Backdrop b;
+    switch (h.runtime().screen()) {
+    case tamberlo::ClassicRoom: {
+        int i = 0;
+        for (const Plate& p : L::game::kPlates) b.plates.emplace_back("plate " + std::to_string(i++), p);
+        if (const rt::Instance* box = h.find(tamberlo::KPayoutBox); box != nullptr && box->visible) {
+            Plate p = L::game::kPayoutBoxPlate;
+            p.x += box->x;
+            p.y += box->y;
+            b.plates.emplace_back("PayoutBox", p);
+        }
+        namespace G = L::game;
+        const float y = G::kDividerY;
+        for (float end : {G::kPrompt.x - G::kDividerHalfGap, G::kPrompt.x + G::kDividerHalfGap})
+            b.rules.push_back({end - G::kDiamondHalfW, y - G::kDiamondHalfH, 2 * G::kDiamondHalfW, 2 * G::kDiamondHalfH});
+        const float in[2] = {G::kPrompt.x - G::kDividerHalfGap, G::kPrompt.x + G::kDividerHalfGap};
+        b.rules.push_back({G::kDividerLeft, y - 0.5f, in[0] - G::kDividerLeft, 1});
+        b.rules.push_back({in[1], y - 0.5f, G::kDividerRight - in[1], 1});
+        break;
+    }
+    case tamberlo::PaysRoom:
+        b.plates.emplace_back("plate", L::pays::kPlate);
+        break;
+    case tamberlo::HelpRoom:
+        b.plates.emplace_back("plate", L::help::kPlate);
+        break;
+    default:
+        break;
+    }
+    return b;
+}
 
 bool overlaps(const rt::Rect& a, const rt::Rect& b) {
     // A pixel of slack: neighbouring lines of one column may touch.
@@ -58,6 +184,8 @@ TEST_P(Layout, NoTextOverlapsAnotherOrAControlOrLeavesTheScreen) {
     h.frames(1);
     const auto& texts = app_->textRects();
     ASSERT_FALSE(texts.empty());
+    Ink ink(app_->scale());
+    const Backdrop backdrop = backdropOf(h);
 
     std::vector<std::pair<std::string, rt::Rect>> obstacles;
     h.runtime().forEachInstance([&](rt::Instance& in) {
@@ -75,10 +203,17 @@ TEST_P(Layout, NoTextOverlapsAnotherOrAControlOrLeavesTheScreen) {
             EXPECT_LE(a.rect.x + a.rect.w, rt::kScreenW) << a.text;
             EXPECT_LE(a.rect.y + a.rect.h, rt::kScreenH) << a.text;
         }
+        // Line boxes may overlap (table rows are closer than the type's line
+        // height); the glyphs keep a pixel apart.
+        const rt::Rect seen = ink.of(a);
         for (std::size_t j = i + 1; j < texts.size(); ++j)
-            EXPECT_FALSE(overlaps(a.rect, texts[j].rect)) << '"' << a.text << "\" and \"" << texts[j].text << '"';
+            EXPECT_TRUE(apart(seen, ink.of(texts[j]), 1)) << '"' << a.text << "\" and \"" << texts[j].text << '"';
         for (const auto& [name, r] : obstacles)
             EXPECT_FALSE(overlaps(a.rect, r)) << '"' << a.text << "\" over " << name;
+        if (ticker) continue;
+        for (const auto& [name, p] : backdrop.plates)
+            EXPECT_TRUE(inside(seen, p) || outside(seen, p)) << '"' << a.text << "\" across the border of " << name;
+        for (const rt::Rect& r : backdrop.rules) EXPECT_TRUE(apart(seen, r, 1)) << '"' << a.text << "\" on the divider";
     }
 }
 

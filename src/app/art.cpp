@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/layout.hpp"
 #include "shell/style.hpp"
 
 namespace tamberlo::art {
@@ -54,6 +55,60 @@ void add(rt::SpriteBank& bank, std::string name, int w, int h, float ox, float o
 
 void addCentred(rt::SpriteBank& bank, std::string name, int w, int h, std::vector<SpriteFrame> frames) {
     add(bank, std::move(name), w, h, w / 2.0f, h / 2.0f, std::move(frames));
+}
+
+// ---- plates -------------------------------------------------------------------
+
+// Three decimals: enough for half pixels and fine opacities.
+std::string dec(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+// How a plate is drawn: a soft shadow below it, a faint fill, a fine border
+// and, on the backdrops, a highlight along the top edge.
+struct PlateLook {
+    double fill = 0.055, border = 0.13, shadow = 0.2, shadowDy = 2.5;
+    bool highlight = true;
+};
+
+std::string plateMarkup(const layout::Plate& p, const PlateLook& look) {
+    auto box = [&](double x, double y, double w, double h) {
+        return "x=\"" + dec(x) + "\" y=\"" + dec(y) + "\" width=\"" + dec(w) + "\" height=\"" + dec(h) + "\"";
+    };
+    std::string s = "<rect " + box(p.x + 0.5, p.y + look.shadowDy, p.w, p.h) + " rx=\"" + dec(p.r) +
+                    "\" fill=\"#000000\" fill-opacity=\"" + dec(look.shadow) + "\"/>";
+    s += "<rect " + box(p.x, p.y, p.w, p.h) + " rx=\"" + dec(p.r) + "\" fill=\"#e8fff8\" fill-opacity=\"" +
+         dec(look.fill) + "\" stroke=\"#e8fff8\" stroke-opacity=\"" + dec(look.border) + "\" stroke-width=\"1\"/>";
+    if (look.highlight)
+        s += "<rect " + box(p.x + p.r / 2, p.y + 1.5, p.w - p.r, 1) + " fill=\"#ffffff\" fill-opacity=\"0.06\"/>";
+    return s;
+}
+
+template <std::size_t N>
+std::string plateMarkup(const layout::Plate (&ps)[N], const PlateLook& look = {}) {
+    std::string s;
+    for (const auto& p : ps) s += plateMarkup(p, look);
+    return s;
+}
+
+// The rule between the board's halves, in two pieces either side of the
+// prompt, each inner end on a small diamond.
+std::string dividerMarkup() {
+    namespace G = layout::game;
+    const double y = G::kDividerY, in[2] = {G::kPrompt.x - G::kDividerHalfGap, G::kPrompt.x + G::kDividerHalfGap};
+    auto rule = [y](double x0, double x1) {
+        return "<rect x=\"" + dec(x0) + "\" y=\"" + dec(y - 0.5) + "\" width=\"" + dec(x1 - x0) +
+               "\" height=\"1\" fill=\"#f2c45c\" fill-opacity=\"0.35\"/>";
+    };
+    std::string s = rule(G::kDividerLeft, in[0]) + rule(in[1], G::kDividerRight);
+    for (double x : in) {
+        const double w = G::kDiamondHalfW, h = G::kDiamondHalfH;
+        s += "<polygon points=\"" + dec(x) + "," + dec(y - h) + " " + dec(x + w) + "," + dec(y) + " " + dec(x) + "," +
+             dec(y + h) + " " + dec(x - w) + "," + dec(y) + "\" fill=\"#f2c45c\" fill-opacity=\"0.45\"/>";
+    }
+    return s;
 }
 
 // ---- buttons ------------------------------------------------------------------
@@ -163,7 +218,14 @@ void addControls(rt::SpriteBank& bank) {
     addCentred(bank, "sSpeedPick", 96, 30, speed);
     addCentred(bank, "sFalseTop", 96, 30, {button(96, 30, {"CR / $"}, false)});
 
-    add(bank, "sPayoutBox", 236, 204, 0, 0, {{{svg("payout_box.svg")}}});
+    PlateLook box;
+    box.fill = 0.07;
+    box.border = 0.16;
+    box.shadow = 0.22;
+    box.shadowDy = 2;
+    box.highlight = false;
+    add(bank, "sPayoutBox", 236, 204, 0, 0,
+        {{{svg("payout_box.svg", {{"{{PLATES}}", plateMarkup(layout::game::kPayoutBoxPlate, box)}})}}});
 }
 
 // ---- board --------------------------------------------------------------------
@@ -246,10 +308,13 @@ void addCards(rt::SpriteBank& bank) {
 // ---- title, pay tables, help -----------------------------------------------------
 
 void addScreens(rt::SpriteBank& bank) {
-    add(bank, "sGameBack", 960, 600, 0, 0, {{{svg("game_back.svg")}}});
+    add(bank, "sGameBack", 960, 600, 0, 0,
+        {{{svg("game_back.svg", {{"{{PLATES}}", plateMarkup(layout::game::kPlates)}, {"{{DIVIDER}}", dividerMarkup()}})}}});
     add(bank, "sTitleBack", 960, 600, 0, 0, {{{svg("title_back.svg")}}});
-    add(bank, "sPaysBack", 960, 600, 0, 0, {{{svg("pays_back.svg")}}});
-    add(bank, "sHelpBack", 960, 600, 0, 0, {{{svg("help_back.svg")}}});
+    add(bank, "sPaysBack", 960, 600, 0, 0, {{{svg("pays_back.svg", {{"{{PLATES}}", plateMarkup(layout::pays::kPlate, {})}})}}});
+    PlateLook help;
+    help.fill = 0.07;
+    add(bank, "sHelpBack", 960, 600, 0, 0, {{{svg("help_back.svg", {{"{{PLATES}}", plateMarkup(layout::help::kPlate, help)}})}}});
 
     addCentred(bank, "sLogo", 560, 150,
                {{{svg("logo.svg"), text("TAMBERLO", style::kLogo, Color{0, 0, 0, 120}, 283, 60),

@@ -18,6 +18,13 @@ struct Pos {
     float x, y;
 };
 
+// A plate of a backdrop: where its border runs (a line of 1 px centred on
+// the rectangle's edges) and the radius of its corners. Texts stay clear of
+// the border, inside or outside.
+struct Plate {
+    float x, y, w, h, r;
+};
+
 namespace title {
 inline constexpr float kTickerY = 7;
 inline constexpr Pos kLogo{480, 150};
@@ -51,6 +58,12 @@ inline constexpr Pos kSpeedPick{700, 27};
 inline constexpr Pos kFalseTop{800, 27};
 inline constexpr Pos kHome{888, 27};
 inline constexpr Pos kPayoutBox{18, 90};
+// The backdrop's plates: the head-up display and the controls on the left,
+// the settings and the card buttons on top, the board with the bet line and
+// the bankroll under it.
+inline constexpr Plate kPlates[] = {{8, 6, 256, 588, 12}, {268, 6, 660, 104, 12}, {268, 116, 660, 478, 12}};
+// The plate of the PayoutBox sprite, in the sprite's own pixels.
+inline constexpr Plate kPayoutBoxPlate{1, 1, 234, 200, 10};
 
 // Head-up display texts (y is the top of the text).
 inline constexpr Pos kCurrent{22, 18};
@@ -61,6 +74,14 @@ inline constexpr Pos kWinReadout{22, 548};
 inline constexpr Pos kBetLine{400, 548};   // centre
 inline constexpr Pos kBankroll{920, 542};  // right end
 inline constexpr Pos kPrompt{597.5f, 321}; // centre, in the gap between the board's halves
+// The rule between the board's halves: two pieces that leave the middle to
+// the prompt, each ending in a small diamond.
+inline constexpr float kDividerY = 329.5f;  // centre of the 1 px line
+inline constexpr float kDividerLeft = 284, kDividerRight = 912;
+// From the prompt's centre to either inner end: room for the widest prompt
+// (353 px in DejaVu Sans Bold 14) and a margin.
+inline constexpr float kDividerHalfGap = 190;
+inline constexpr float kDiamondHalfW = 2.56f, kDiamondHalfH = 1.6f;
 // The pay column, over the backdrop.
 inline constexpr float kPayHeaderY = 95;
 inline constexpr float kPayHitsX = 34;   // left end
@@ -75,6 +96,7 @@ inline constexpr float kSummaryColumns[5] = {40, 88, 142, 194, 236};
 }  // namespace game
 
 namespace pays {
+inline constexpr Plate kPlate{60, 56, 880, 494, 12};
 inline constexpr Pos kTitle{480, 16};
 inline constexpr float kGridLeft = 130;
 inline constexpr float kColumnWidth = 80;
@@ -93,6 +115,7 @@ inline constexpr Pos kReturn{880, 570};
 }  // namespace pays
 
 namespace help {
+inline constexpr Plate kPlate{120, 70, 720, 440, 14};
 inline constexpr Pos kTitle{480, 20};
 inline constexpr float kParagraphY[4] = {100, 232, 310, 418};
 inline constexpr Pos kReturn{880, 570};
