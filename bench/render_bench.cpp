@@ -115,7 +115,7 @@ struct Scene {
         for (int t = 0; t < 70; ++t) {
             std::string line = "Card " + std::string(1, static_cast<char>('A' + t % 20)) + "  spots " +
                                std::to_string(t % 10 + 1) + "  bet " + std::to_string(t % 7 + 1) + "  won " + std::to_string(t * 13);
-            texts.push_back({line, 20, 10.0f + static_cast<float>(t) * 8.0f, t % 2 ? st::kSmall : st::kSmallBold, st::kSoft, Align::Left});
+            texts.push_back({line, 20, 10.0f + static_cast<float>(t) * 8.0f, t % 2 ? st::kSummary : st::kSmallBold, st::kSoft, Align::Left});
         }
 
         SdlOptions o;

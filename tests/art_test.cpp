@@ -456,4 +456,49 @@ TEST_F(ArtPixels, CardColoursStayApartAndReadBehindTheirLettersAndUnderTheNumber
     }
 }
 
+// The all-cards summary against the left plate as the backdrop draws it:
+// every glyph pixel of every row 4.5:1 (WCAG AA for text of this size), the
+// card letters in their own colours wherever those reach it.
+TEST_F(ArtPixels, SummaryStandsOutFromThePlateUnderItAndKeepsTheCardColours) {
+    namespace style = tamberlo::style;
+    testing_support::Harness h;
+    h.enterGame();
+    for (int k = 1; k <= 20; ++k) {
+        auto& c = h.state().cards[static_cast<std::size_t>(k)];
+        if (k % 2 == 1) c.bet = 10;  // rows with a bet and rows without
+        c.numberspicked = 10;
+        c.hit = 8;
+        c.paid = 100000;
+    }
+    h.frames(1);
+    const rt::SurfacePtr back = picture("sGameBack");
+    int rows = 0, kept = 0;
+    for (const auto& t : h.texts()) {
+        if (t.font != style::kSummary && t.font != style::kSummaryBold) continue;
+        ++rows;
+        SCOPED_TRACE(t.text + " at " + std::to_string(t.y));
+        ASSERT_EQ(t.align, rt::Align::Center);
+        const int left = static_cast<int>(std::lround(t.x)) - textWidth(t.text, t.font) / 2;
+        const int top = static_cast<int>(std::lround(t.y));
+        const Measure m = contrastUnder(back, t.text, t.font, t.color, left, top);
+        ASSERT_GT(m.pixels, 10);
+        EXPECT_GE(m.least, style::kReadable);
+        if (t.x != tamberlo::layout::game::kSummaryColumns[0]) continue;
+        // A letter: its card's colour, or that colour lightened toward white.
+        ASSERT_EQ(t.text.size(), 1u);
+        const rt::Color own = cardColor(t.text[0] - 'A' + 1);
+        if (contrastUnder(back, t.text, t.font, own, left, top).least >= style::kReadable) {
+            EXPECT_EQ(t.color, own);
+            ++kept;
+            continue;
+        }
+        const double mixed = (t.color.r + t.color.g + t.color.b - own.r - own.g - own.b) /
+                             (765.0 - own.r - own.g - own.b);
+        EXPECT_GT(mixed, 0);
+        EXPECT_EQ(t.color, style::mix(own, {255, 255, 255, 255}, mixed)) << mixed;
+    }
+    EXPECT_EQ(rows, 100);
+    EXPECT_GT(kept, 0);
+}
+
 }  // namespace

@@ -26,6 +26,27 @@ bool apart(const rt::Rect& a, const rt::Rect& b, float gap) {
     return a.x + a.w + gap <= b.x || b.x + b.w + gap <= a.x || a.y + a.h + gap <= b.y || b.y + b.h + gap <= a.y;
 }
 
+// The visible pixels of a line (those a quarter covered) in `font`, relative
+// to the line's top left corner, in logical pixels.
+rt::Rect inkBox(TTF_Font* font, const std::string& text, float scale) {
+    SDL_Surface* raw = TTF_RenderUTF8_Blended(font, text.c_str(), {255, 255, 255, 255});
+    if (raw == nullptr) return {};
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3] >= 64) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    SDL_FreeSurface(s);
+    if (x1 < 0) return {};
+    return {x0 / scale, y0 / scale, (x1 + 1 - x0) / scale, (y1 + 1 - y0) / scale};
+}
+
 // The box of a text line's visible pixels, in logical pixels: the line
 // rendered again in the canvas's font at the canvas's scale. A line box
 // holds room for accents and descenders that most lines never use.
@@ -53,29 +74,13 @@ public:
     }
 
 private:
-    // Relative to the line's top left corner; pixels a quarter covered count.
     rt::Rect measure(int font, const std::string& text) {
         TTF_Font* f = fonts_.at(static_cast<std::size_t>(font));
         if (f == nullptr) {
             ADD_FAILURE() << "no font " << font;
             return {};
         }
-        SDL_Surface* raw = TTF_RenderUTF8_Blended(f, text.c_str(), {255, 255, 255, 255});
-        if (raw == nullptr) return {};
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
-        int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-        for (int y = 0; y < s->h; ++y)
-            for (int x = 0; x < s->w; ++x)
-                if (static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3] >= 64) {
-                    x0 = std::min(x0, x);
-                    y0 = std::min(y0, y);
-                    x1 = std::max(x1, x);
-                    y1 = std::max(y1, y);
-                }
-        SDL_FreeSurface(s);
-        if (x1 < 0) return {};
-        return {x0 / scale_, y0 / scale_, (x1 + 1 - x0) / scale_, (y1 + 1 - y0) / scale_};
+        return inkBox(f, text, scale_);
     }
 
     float scale_;
@@ -225,5 +230,37 @@ std::string sceneName(const ::testing::TestParamInfo<Scene>& p) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Layout, ::testing::ValuesIn(scenes()), sceneName);
+
+// The summary's rows stand a fixed pitch apart; their type is the largest
+// whose glyphs (letters A to T and numbers, tails of J and Q included) keep
+// a pixel of clear space from the next row's.
+TEST(SummaryType, IsTheLargestWhoseRowsKeepAPixelApart) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    namespace style = tamberlo::style;
+    std::vector<std::string> shown{"10", "100000"};
+    for (char c = 'A'; c <= 'T'; ++c) shown.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c) shown.emplace_back(1, c);
+    for (int font : {style::kSummary, style::kSummaryBold}) {
+        const auto& spec = style::kFonts[static_cast<std::size_t>(font)];
+        SCOPED_TRACE(spec.file);
+        auto clearance = [&](int size) {
+            const std::string path = std::string(TAMBERLO_FONT_DIR) + "/" + spec.file;
+            TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+            EXPECT_NE(f, nullptr) << path;
+            if (f == nullptr) return 0.0f;
+            float top = 1e9f, bottom = -1e9f;
+            for (const auto& t : shown) {
+                const rt::Rect r = inkBox(f, t, 1);
+                top = std::min(top, r.y);
+                bottom = std::max(bottom, r.y + r.h);
+            }
+            TTF_CloseFont(f);
+            return tamberlo::layout::game::kSummaryRowPitch - (bottom - top);
+        };
+        EXPECT_GE(clearance(spec.size), 1.0f);
+        EXPECT_LT(clearance(spec.size + 1), 1.0f) << "a larger size fits";
+    }
+    TTF_Quit();
+}
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shell/hud.hpp"
 
+#include <array>
+
 #include "draw/paytable.hpp"
 #include "shell/layout.hpp"
 #include "shell/resets.hpp"
@@ -10,6 +12,23 @@ namespace tamberlo {
 
 namespace L = layout::game;
 using rt::Align;
+
+namespace {
+
+// The summary's card letters in their cards' colours, lightened where a
+// colour would not stand out from the plate under it.
+rt::Color summaryLetter(int k) {
+    static const auto inks = [] {
+        std::array<rt::Color, kCards + 1> a{};
+        for (int j = 1; j <= kCards; ++j)
+            a[static_cast<std::size_t>(j)] =
+                style::readableOn(style::kCardColors[static_cast<std::size_t>(j)], style::kLetterPlate, style::kReadable);
+        return a;
+    }();
+    return inks[static_cast<std::size_t>(k)];
+}
+
+}  // namespace
 
 void ControllerGame::onScreenStart() { gameScreenReset(s()); }
 
@@ -94,12 +113,12 @@ void ControllerGame::onDraw(rt::Canvas& c) const {
         for (int card = 1; card <= kCards; ++card) {
             const CardState& cs = st.cards[static_cast<std::size_t>(card)];
             const float rowY = L::kSummaryRowY + L::kSummaryRowPitch * static_cast<float>(card - 1);
-            const rt::Color ink = cs.bet > 0 ? style::kIvory : style::kDim;
+            const rt::Color ink = cs.bet > 0 ? style::kIvory : style::kQuiet;
             const std::string cells[5] = {std::string(1, cardLetter(card)), num(cs.bet), num(cs.numberspicked),
                                           num(cs.hit), num(cs.paid)};
             for (int i = 0; i < 5; ++i)
-                c.text(cells[i], L::kSummaryColumns[i], rowY, style::kSmall, i == 0 ? style::kCardColors[static_cast<std::size_t>(card)] : ink,
-                       Align::Center);
+                c.text(cells[i], L::kSummaryColumns[i], rowY, i == 0 ? style::kSummaryBold : style::kSummary,
+                       i == 0 ? summaryLetter(card) : ink, Align::Center);
         }
     }
 }

@@ -92,7 +92,7 @@ inline constexpr float kPayRowPitch = 26;
 inline constexpr float kSummaryHeaderY = 76;
 inline constexpr float kSummaryRowY = 94;
 inline constexpr float kSummaryRowPitch = 13;
-inline constexpr float kSummaryColumns[5] = {40, 88, 142, 194, 236};
+inline constexpr float kSummaryColumns[5] = {38, 86, 140, 186, 234};
 }  // namespace game
 
 namespace pays {

@@ -12,7 +12,7 @@ namespace tamberlo::style {
 
 // Font numbers. Sizes are logical pixels (the back end scales them).
 enum Font : int {
-    kSmall = 0,      // DejaVu Sans 11: the all-cards summary
+    kSummary = 0,    // DejaVu Sans 13: the rows of the all-cards summary
     kSmallBold,      // DejaVu Sans Bold 11: summary headers
     kBody,           // DejaVu Sans 14
     kBodyBold,       // DejaVu Sans Bold 14
@@ -25,6 +25,7 @@ enum Font : int {
     kTicker,         // DejaVu Sans 16: the money ticker
     kParagraph,      // DejaVu Sans 15: the help text
     kParagraphBold,  // DejaVu Sans Bold 15
+    kSummaryBold,    // DejaVu Sans Bold 13: the summary's card letters
     kFontCount
 };
 
@@ -34,7 +35,8 @@ struct FontSpec {
 };
 
 inline constexpr std::array<FontSpec, kFontCount> kFonts{{
-    {"DejaVuSans.ttf", 11},
+    // The largest size whose rows, 13 px apart, keep a pixel between them.
+    {"DejaVuSans.ttf", 13},
     {"DejaVuSans-Bold.ttf", 11},
     {"DejaVuSans.ttf", 14},
     {"DejaVuSans-Bold.ttf", 14},
@@ -47,6 +49,7 @@ inline constexpr std::array<FontSpec, kFontCount> kFonts{{
     {"DejaVuSans.ttf", 16},
     {"DejaVuSans.ttf", 15},
     {"DejaVuSans-Bold.ttf", 15},
+    {"DejaVuSans-Bold.ttf", 13},
 }};
 
 // Text colours.
@@ -55,6 +58,14 @@ inline constexpr rt::Color kGold{242, 196, 92, 255};
 inline constexpr rt::Color kSoft{196, 214, 206, 255};
 inline constexpr rt::Color kDim{140, 168, 158, 255};
 inline constexpr rt::Color kInk{32, 30, 28, 255};
+// Summary rows of cards without a bet: quieter than ivory, still 4.5:1.
+inline constexpr rt::Color kQuiet{176, 200, 192, 255};
+
+// WCAG 2's contrast for normal text (AA).
+inline constexpr double kReadable = 4.5;
+// The lightest the left plate gets under the all-cards summary's card
+// letters, as the backdrop draws it.
+inline constexpr rt::Color kLetterPlate{22, 60, 57, 255};
 
 // One colour per card, A to T: its button, its label and its marks.
 inline constexpr std::array<rt::Color, 21> kCardColors{{
