@@ -335,6 +335,25 @@ TEST(QuickPick, ChoosesOneNewMarkPerFrameAndEndsOnTheExpiryAfterTheLast) {
     }
 }
 
+// Choices are compared against z's first ten slots only, so the quick pick
+// never stores an eleventh, whatever count the mirror holds.
+TEST(QuickPick, EndsAfterTheTenthChoiceWhateverTheMirrorHolds) {
+    Harness h;
+    h.enterGame();
+    h.setUpCard(1, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    card(h, 1).numberspicked = 15;  // a count the board never makes
+    h.frames(1);
+    ASSERT_EQ(h.state().flow.numberspicked, 15);
+    h.script({71, 64, 57, 50, 43, 36, 29, 22, 15, 80, 33, 33});
+    h.press(tamberlo::KQuickPick);
+    h.frames(11);  // ten choices, then the end
+    EXPECT_EQ(h.state().quick.shuffleup, 0);
+    EXPECT_EQ(h.count(markKind(1)), 10);
+    EXPECT_EQ(markedEntries(h, 1), 10);
+    EXPECT_EQ(marksOn(h, 1, 33), 0);
+    for (int z : h.state().draw.z) EXPECT_EQ(z, 0);
+}
+
 TEST(QuickPick, ARepeatCostsOneFrameAndNeverMarksTwice) {
     Harness h;
     h.enterGame();

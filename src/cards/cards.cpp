@@ -170,7 +170,9 @@ void QuickPick::onTimer(int) {
     GameState& st = s();
     int& pos = st.quick.shuffleup;
     pos += 1;
-    if (pos > st.flow.numberspicked) {
+    // One bound: a choice is stored only where later ones are compared, so
+    // whatever the mirror holds, the quick pick ends past the tenth.
+    if (pos > st.flow.numberspicked || pos > kMaxSpots) {
         pos = 0;
         st.draw.z.fill(0);
         return;
@@ -191,7 +193,6 @@ void QuickPick::pickShuffle() {
         st.draw.same = 1;
         return;
     }
-    if (pos < 1 || pos > kBalls) return;  // never past z's twenty slots
     st.draw.z[static_cast<std::size_t>(pos)] = p;
     const int k = st.flow.kenocard;
     if (k == 0) return;
