@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "runtime/sdl/letterbox.hpp"
+#include "runtime/sdl/sdl_window_loss.hpp"
 
 namespace rt {
 
@@ -117,6 +118,8 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // After the renderer: making one may give the window a new X window.
+    stopWhenWindowDestroyed(window_, gStop);
 
     // The output scale comes from the pixels we really got (high-DPI
     // displays give more than the window size says).
