@@ -87,19 +87,27 @@ TEST(Draw, RepeatsAreTriedAgainOneFrameLaterSilently) {
     EXPECT_EQ(z.size(), 20u);
 }
 
-TEST(Draw, SpeedsSetTheDelayBetweenBalls) {
+TEST(Draw, SpeedsSetTheDelayBetweenBallsTheEndTickAndTheSettlement) {
     for (auto [speed, delay] : {std::pair{1, 45}, std::pair{2, 30}, std::pair{3, 12}}) {
+        SCOPED_TRACE(speed);
         Harness h(withIni("[prefs]\nspeedpick=" + std::to_string(speed) + "\n"));
         h.enterGame();
         h.setUpCard(1, 1, {1, 2});
+        h.script(twentyBalls({}));  // no repeats: each ball one delay after the last
         h.press(tamberlo::KStartRoll);
         const std::int64_t f = h.frame();
         h.frames(delay - 1);
         EXPECT_EQ(h.count(tamberlo::ballKind(1)), 0);
         h.frames(1);
         EXPECT_EQ(h.count(tamberlo::ballKind(1)), 1);
-        for (int i = 0; i < 3000 && h.state().flow.gameover == 0; ++i) h.frames(1);
-        EXPECT_GE(h.frame() - f, 21 * delay);
+        h.frames(static_cast<int>(f + 21 * delay - 1 - h.frame()));
+        EXPECT_EQ(h.state().flow.gameover, 0);
+        h.frames(1);  // the end tick, one delay after the twentieth ball
+        EXPECT_EQ(h.state().flow.gameover, 1);
+        EXPECT_FALSE(h.runtime().exists(tamberlo::KCrown));
+        h.frames(1);  // the settlement
+        EXPECT_TRUE(h.runtime().exists(tamberlo::KCrown));
+        EXPECT_EQ(h.frame(), f + 21 * delay + 1);
     }
 }
 
@@ -121,6 +129,11 @@ TEST(Draw, ABallCountsOncePerCardAndLightsMarksAndTheStar) {
     EXPECT_EQ(h.soundCount("Ding"), 3);
     ASSERT_EQ(h.sounds().front().name, "Dong");
     EXPECT_EQ(h.find(tamberlo::KStarMarker)->frame, 1);
+    // What counts the hits: marks, stars and balls overlap by one box.
+    for (rt::KindId k : std::initializer_list<rt::KindId>{tamberlo::markKind(1), tamberlo::KStarMarker, tamberlo::ballKind(1)}) {
+        const rt::Rect b = h.find(k)->box, want = tamberlo::layout::game::kPointBox;
+        EXPECT_TRUE(b.x == want.x && b.y == want.y && b.w == want.w && b.h == want.h) << tamberlo::kindName(k);
+    }
     EXPECT_EQ(h.countSprites("sPurpleMarker", 1), 1);
     EXPECT_EQ(h.countSprites("sOrangeMarker", 1), 1);
     EXPECT_EQ(h.countSprites("sTMarker", 1), 1);

@@ -116,7 +116,7 @@ TEST(Hud, PayColumnFollowsThePayTableTimesTheBet) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spots);
         setCard(h, 1, c.bet, c.spots);
-        h.frames(2);  // the mirrors are copied in one draw, used in the next
+        h.frames(1);  // the column shows the mirrors copied in this very frame
         EXPECT_TRUE(h.drew("HITS"));
         EXPECT_EQ(payColumn(h), c.rows);
     }

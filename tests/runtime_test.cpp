@@ -162,6 +162,31 @@ TEST(Runtime, DestroyedInstanceTakesPartInNoLaterPassAndIsNotDrawn) {
     EXPECT_EQ(w.runtime.instanceCount(), 1u);
 }
 
+TEST(Runtime, DestroyedInstanceTakesNoPress) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        auto& killer = boxed(r, "k", 100, 100);
+        killer.takesPress = true;
+        killer.setTimer(0, 1);
+        // Both victims stand under the press; one is destroyed before the
+        // press pass, one in it by an instance that comes first.
+        boxed(r, "before", 100, 100).takesPress = true;
+        boxed(r, "during", 100, 100).takesPress = true;
+        killer.act = [](Probe& self, const char* pass) {
+            const std::string p = pass;
+            self.runtime().forEachInstance([&](Instance& in) {
+                const std::string n = static_cast<Probe&>(in).name;
+                if ((p == "timer0" && n == "before") || (p == "press" && n == "during")) in.destroy();
+            });
+        };
+    });
+    w.runtime.start(0);
+    w.frame(rt::Point{100, 100});
+    EXPECT_EQ(only("k"), (std::vector<std::string>{"game", "start", "timer0", "press", "step", "draw"}));
+    EXPECT_EQ(only("before"), (std::vector<std::string>{"game", "start"}));
+    EXPECT_EQ(only("during"), (std::vector<std::string>{"game", "start"}));
+}
+
 TEST(Runtime, PressReachesEveryInstanceUnderThePointThatTakesPresses) {
     World w;
     w.runtime.addScreen(0, [](rt::Runtime& r) {

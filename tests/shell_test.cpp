@@ -166,11 +166,26 @@ TEST(StartUp, AFileThatCannotBeReadIsKeptAndTheGamePlaysOnTheDefaults) {
     }
 }
 
+// Two games with one seed would agree unseeded too (the generator's default
+// state): each seed must give what a generator seeded with it gives.
 TEST(StartUp, TheSeedComesFromTheGameAndDrivesTheOneRandomSource) {
-    Harness::Options o;
-    o.seed = 99;
-    Harness a(o), b(o);
-    EXPECT_EQ(a.runtime().random().uniform(1, 1000000), b.runtime().random().uniform(1, 1000000));
+    auto draws = [](rt::Random& r) {
+        std::vector<int> v;
+        for (int i = 0; i < 8; ++i) v.push_back(r.uniform(1, 1000000));
+        return v;
+    };
+    rt::Mt64Random unseeded;
+    const std::vector<int> fromDefault = draws(unseeded);
+    for (std::uint64_t seed : {99ULL, 0x5EEDULL}) {
+        SCOPED_TRACE(seed);
+        Harness::Options o;
+        o.seed = seed;
+        Harness h(o);
+        rt::Mt64Random same(seed);
+        const std::vector<int> want = draws(same);
+        ASSERT_NE(want, fromDefault);
+        EXPECT_EQ(draws(h.runtime().random()), want);
+    }
 }
 
 // ---- Title screen -----------------------------------------------------------

@@ -13,17 +13,13 @@ std::string markSprite(int card) {
     return card <= 4 ? first[card - 1] : std::string("s") + cardLetter(card) + "Marker";
 }
 
-// Marks, stars and balls share one small area around their point: all on
-// one point overlap, nothing reaches a neighbouring point (65 and 50 apart).
-constexpr rt::Rect kPointBox{-20, -15, 40, 30};
-
 }  // namespace
 
 Mark::Mark(Game& game, int card, int number) : GameObject(game, markKind(card)), card_(card) {
     x = layout::game::boardX(number);
     y = layout::game::boardY(number);
     useSprite(markSprite(card));
-    box = kPointBox;
+    box = layout::game::kPointBox;
     layer = layout::kMarkLayer;
     for (int j = card + 1; j <= kCards; ++j) listenOverlap(markKind(j));
 }
@@ -38,7 +34,7 @@ Star::Star(Game& game, float px, float py) : GameObject(game, KStarMarker) {
     x = px;
     y = py;
     useSprite("sStarMarker");
-    box = kPointBox;
+    box = layout::game::kPointBox;
     layer = layout::kStarLayer;
 }
 

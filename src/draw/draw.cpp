@@ -204,7 +204,7 @@ Ball::Ball(Game& game, int position, int number, float px, float py)
     x = px;
     y = py;
     useSprite("sBall" + std::to_string(number));
-    box = {-20, -15, 40, 30};
+    box = layout::game::kPointBox;
     layer = layout::kBallLayer;
     for (int k = 1; k <= kCards; ++k) listenOverlap(markKind(k));
     listenOverlap(KStarMarker);

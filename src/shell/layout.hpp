@@ -2,6 +2,8 @@
 // pixels of the 960 × 600 screen; an instance's sprite origin stands on it.
 #pragma once
 
+#include "runtime/types.hpp"
+
 namespace tamberlo::layout {
 
 // Drawing layers, lowest first.
@@ -44,6 +46,9 @@ inline constexpr float boardY(int n) {
     constexpr float rows[8] = {142, 192, 242, 292, 367, 417, 467, 517};
     return rows[(n - 1) / 10];
 }
+// Marks, stars and balls share one overlap box around their point: all on
+// one point overlap, nothing reaches a neighbouring point (65 and 50 apart).
+inline constexpr rt::Rect kPointBox{-20, -15, 40, 30};
 inline constexpr Pos cardButton(int k) { return {294.0f + 32.0f * static_cast<float>(k - 1), 92}; }
 inline constexpr Pos kAllWord{172, 26};
 inline constexpr Pos kStart{203, 395};
