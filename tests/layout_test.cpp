@@ -44,7 +44,8 @@ rt::Rect inkBox(TTF_Font* font, const std::string& text, float scale) {
             }
     SDL_FreeSurface(s);
     if (x1 < 0) return {};
-    return {x0 / scale, y0 / scale, (x1 + 1 - x0) / scale, (y1 + 1 - y0) / scale};
+    auto px = [scale](int v) { return static_cast<float>(v) / scale; };
+    return {px(x0), px(y0), px(x1 + 1 - x0), px(y1 + 1 - y0)};
 }
 
 // The box of a text line's visible pixels, in logical pixels: the line
@@ -55,7 +56,7 @@ public:
     explicit Ink(float scale) : scale_(scale) {
         for (const auto& f : tamberlo::art::fonts()) {
             const std::string path = std::string(TAMBERLO_FONT_DIR) + "/" + f.file;
-            fonts_.push_back(TTF_OpenFont(path.c_str(), std::max(1, static_cast<int>(std::lround(f.size * scale)))));
+            fonts_.push_back(TTF_OpenFont(path.c_str(), std::max(1, static_cast<int>(std::lround(static_cast<float>(f.size) * scale)))));
         }
     }
     ~Ink() {
