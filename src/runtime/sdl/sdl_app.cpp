@@ -4,10 +4,12 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "runtime/sdl/letterbox.hpp"
 #include "runtime/sdl/sdl_window_loss.hpp"
@@ -249,7 +251,10 @@ int SdlApp::run(Runtime& rt) {
             return (period - due - static_cast<double>(SDL_GetPerformanceCounter() - last)) * 1000.0 / freq;
         };
         if (!canvas_->allPreloaded() && msLeft() > 3.0) canvas_->preload(msLeft() - 2.0);
-        if (const double left = msLeft(); left >= 1.0) SDL_Delay(static_cast<Uint32>(left));
+        // To the microsecond: SDL_Delay's whole milliseconds left up to one
+        // in every frame to be spun away on the clock.
+        if (const double left = msLeft(); left > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
     }
     return 0;
 }
