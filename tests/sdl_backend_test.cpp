@@ -20,15 +20,17 @@
 #include "runtime/sdl/letterbox.hpp"
 #include "runtime/sdl/sdl_app.hpp"
 #include "support/paths.hpp"
+#include "support/sdl_fixture.hpp"
 
 namespace {
 
 using namespace rt;
 namespace fs = std::filesystem;
 
-const std::string kData = (fs::path(__FILE__).parent_path() / "data").string();
+using testing_support::EnvFor;
+const std::string kData = testing_support::kSdlData;
 const std::string kFonts = TAMBERLO_FONT_DIR;
-constexpr int kSmall = 0, kBig = 1;  // fonts of the fixture
+constexpr int kSmall = testing_support::kSmallFont, kBig = testing_support::kBigFont;
 
 
 SpriteLayer square(const std::string& fill) { return svgLayer("sdl_square.svg", {{"FILL", fill}}); }
@@ -58,30 +60,9 @@ std::vector<std::int16_t> tone(double seconds) {
     return pcm;
 }
 
-class SdlBackend : public ::testing::Test {
+class SdlBackend : public testing_support::SdlFixture {
 protected:
-    void SetUp() override {
-        // CTest sets these; a hand-run test binary gets the same.
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-    }
-
-    SdlOptions options() const {
-        SdlOptions o;
-        o.title = "tamberlo test";
-        o.assetDir = kData;
-        o.fontDir = kFonts;
-        o.fonts = {{"DejaVuSans.ttf", 12}, {"DejaVuSans-Bold.ttf", 20}};
-        return o;
-    }
-
-    ::testing::AssertionResult start(const SdlOptions& o) {
-        std::string err;
-        if (!app.init(o, bank, sounds, err)) return ::testing::AssertionFailure() << err;
-        if (app.scale() != 1.0f) return ::testing::AssertionFailure() << "scale " << app.scale();
-        return ::testing::AssertionSuccess();
-    }
-    ::testing::AssertionResult start() { return start(options()); }
+    SdlOptions options() const { return testing_support::sdlTestOptions(); }
 
     SurfacePtr frame() {
         std::string err;
@@ -98,10 +79,7 @@ protected:
         return {argb, &SDL_FreeSurface};
     }
 
-    SpriteBank bank;
-    SoundBank sounds;
     testing_support::TempDir tmp;
-    SdlApp app;  // last: goes first, before the tables it reads
 };
 
 // Suites carry "sdl" in their names, so that `ctest -R sdl` finds them.
@@ -530,32 +508,6 @@ TEST_F(sdlStartup, MissingFontNamesTheFileAndThePackage) {
     EXPECT_NE(err.find("fonts-dejavu-core"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), std::string::npos);
 }
-
-// Sets environment variables for a while; nullptr unsets one.
-class EnvFor {
-public:
-    EnvFor(std::initializer_list<std::pair<const char*, const char*>> vars) {
-        for (auto [name, value] : vars) {
-            const char* was = getenv(name);
-            saved_.push_back({name, was ? std::optional<std::string>(was) : std::nullopt});
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
-        }
-    }
-    ~EnvFor() {
-        for (auto& [name, was] : saved_) {
-            if (was)
-                setenv(name, was->c_str(), 1);
-            else
-                unsetenv(name);
-        }
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 TEST_F(sdlStartup, NoVideoIsAOneLineErrorThatSaysWhatToDo) {
     // An unknown driver, and no display at all (SDL would fall back to

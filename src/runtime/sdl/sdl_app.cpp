@@ -105,15 +105,7 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
         }
     }
 
-    const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
-                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,
-                            SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, SDL_RENDERER_TARGETTEXTURE};
-    for (Uint32 rf : tries) {
-        renderer_ = SDL_CreateRenderer(window_, -1, rf);
-        if (renderer_) break;
-    }
-    if (renderer_ == nullptr) {
-        error = "no usable video: cannot make a renderer: " + sdlError();
+    if (!makeRenderer(error)) {
         shutdown();
         return false;
     }
@@ -122,6 +114,7 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     // After the renderer: making one may give the window a new X window.
     stopWhenWindowDestroyed(window_, gStop);
+    keepsWindowPixels_ = keepsWindowPixels();
 
     // The output scale comes from the pixels we really got (high-DPI
     // displays give more than the window size says).
@@ -156,6 +149,28 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     return true;
 }
 
+bool SdlApp::makeRenderer(std::string& error) {
+    const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
+                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,
+                            SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, SDL_RENDERER_TARGETTEXTURE};
+    for (Uint32 rf : tries) {
+        renderer_ = SDL_CreateRenderer(window_, -1, rf);
+        if (renderer_) break;
+    }
+    if (renderer_ == nullptr) {
+        error = "no usable video: cannot make a renderer: " + sdlError();
+        return false;
+    }
+    return true;
+}
+
+// SDL's software renderer draws into the window's own pixels, which stay
+// as they were from one frame to the next.
+bool SdlApp::keepsWindowPixels() const {
+    SDL_RendererInfo info{};
+    return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+}
+
 void SdlApp::shutdown() {
     canvas_.reset();  // its textures and fonts go before the renderer and SDL_ttf
     if (ttf_) TTF_Quit();
@@ -175,17 +190,44 @@ void SdlApp::shutdown() {
     signals_ = false;
 }
 
-void SdlApp::present() {
+void SdlApp::present() { show(true); }
+
+void SdlApp::show(bool all) {
     if (!renderer_ || !canvas_) return;
     SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     const Letterbox b = fitLetterbox(outW, outH);
-    const SDL_Rect dst{b.x, b.y, b.w, b.h};
-    SDL_RenderCopy(renderer_, canvas_->target(), nullptr, &dst);
+    const bool oneToOne = b.w == canvas_->targetWidth() && b.h == canvas_->targetHeight();
+    if (all || windowDirty_ || !keepsWindowPixels_ || !oneToOne) {
+        // The bars, then the picture: every pixel of the window.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        const SDL_Rect bars[4] = {{0, 0, b.x, outH},
+                                  {b.x + b.w, 0, outW - b.x - b.w, outH},
+                                  {b.x, 0, b.w, b.y},
+                                  {b.x, b.y + b.h, b.w, outH - b.y - b.h}};
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+        const SDL_Rect dst{b.x, b.y, b.w, b.h};
+        SDL_RenderCopy(renderer_, canvas_->target(), nullptr, &dst);
+    } else {
+        // The window still holds the last picture: only what was redrawn.
+        for (const SDL_Rect& r : canvas_->lastDamage()) {
+            const SDL_Rect dst{b.x + r.x, b.y + r.y, r.w, r.h};
+            SDL_RenderCopy(renderer_, canvas_->target(), &r, &dst);
+        }
+    }
     SDL_RenderPresent(renderer_);
+    windowDirty_ = false;
+    ++presents_;
+}
+
+void SdlApp::takeWindowEvents() {
+    if (input_.takeRepaint()) {
+        windowDirty_ = true;
+        canvas_->invalidate();
+    }
 }
 
 bool SdlApp::saveFrame(const std::string& path, std::string& error) {
@@ -237,13 +279,15 @@ int SdlApp::run(Runtime& rt) {
         }
         if (rt.quitRequested()) break;
         if (ran > 0) {
+            takeWindowEvents();
             rt.draw();
             rt.finish();
             if (wantShot && rt.frameIndex() == shotFrame) {
                 std::string err;
                 if (!saveFrame(options_.screenshotPath, err)) std::fprintf(stderr, "tamberlo: %s\n", err.c_str());
             }
-            present();
+            // A frame that looks like the last one is not shown again.
+            if (windowDirty_ || canvas_->lastRedraw() != SdlCanvas::Redraw::Nothing) show(false);
         }
 
         // The rest of this frame: make the sprites not drawn yet, then sleep.

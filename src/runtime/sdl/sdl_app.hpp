@@ -68,8 +68,10 @@ public:
     // SIGINT, SIGTERM or the window's close button); returns 0.
     int run(Runtime& rt);
 
-    // Copies the last frame to the window, letterboxed.
+    // Copies the last frame to the window, letterboxed, and shows it.
     void present();
+    // Frames shown so far; the loop shows none in which nothing changed.
+    std::uint64_t presents() const { return presents_; }
     // The render target as a PNG; written under a temporary name and
     // renamed, so that nobody sees half a file.
     bool saveFrame(const std::string& path, std::string& error);
@@ -89,6 +91,12 @@ public:
 
 private:
     void shutdown();
+    bool makeRenderer(std::string& error);
+    bool keepsWindowPixels() const;
+    // Copies the target to the window and shows it: all of it, or only what
+    // the last frame redrew when the window kept the rest.
+    void show(bool all);
+    void takeWindowEvents();
 
     SdlOptions options_;
     SDL_Window* window_ = nullptr;
@@ -98,6 +106,9 @@ private:
     SdlInput input_;
     SdlPlatform platform_;
     bool sdl_ = false, ttf_ = false, signals_ = false, vsync_ = false;
+    bool keepsWindowPixels_ = false;
+    bool windowDirty_ = true;  // the window does not show the target as it is
+    std::uint64_t presents_ = 0;
 };
 
 }  // namespace rt

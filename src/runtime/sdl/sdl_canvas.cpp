@@ -92,6 +92,91 @@ std::string frameKey(int w, int h, const SpriteFrame& f) {
     return key;
 }
 
+bool fullyOpaque(const SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
+std::uint64_t packColor(Color c) {
+    return static_cast<std::uint64_t>(c.r) << 24 | static_cast<std::uint64_t>(c.g) << 16 |
+           static_cast<std::uint64_t>(c.b) << 8 | c.a;
+}
+
+Color unpackColor(std::uint64_t k) {
+    return {static_cast<std::uint8_t>(k >> 24), static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 8),
+            static_cast<std::uint8_t>(k)};
+}
+
+bool overlap(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool covers(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+           outer.y + outer.h >= inner.y + inner.h;
+}
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+// Marks the elements of a[0, n) and b[0, m) that lie on one longest common
+// subsequence (Myers' greedy O(ND) search, then a walk back along its
+// trace). False when the lists are more than maxD edits apart.
+template <class T>
+bool commonSubsequence(const T* a, int n, const T* b, int m, int maxD, std::vector<char>& keptA,
+                       std::vector<char>& keptB, std::vector<int>& v, std::vector<int>& trace) {
+    const int off = maxD + 1;
+    v.assign(static_cast<std::size_t>(2 * off + 1), 0);
+    trace.clear();
+    int found = -1;
+    int fx = 0, fy = 0;
+    for (int d = 0; d <= maxD && found < 0; ++d) {
+        // The furthest x on each diagonal before step d, kept for the walk back.
+        trace.insert(trace.end(), v.begin() + (off - d), v.begin() + (off + d + 1));
+        for (int k = -d; k <= d; k += 2) {
+            const bool down = k == -d || (k != d && v[static_cast<std::size_t>(off + k - 1)] < v[static_cast<std::size_t>(off + k + 1)]);
+            int x = down ? v[static_cast<std::size_t>(off + k + 1)] : v[static_cast<std::size_t>(off + k - 1)] + 1;
+            int y = x - k;
+            while (x < n && y < m && a[x] == b[y]) ++x, ++y;
+            v[static_cast<std::size_t>(off + k)] = x;
+            if (x >= n && y >= m) {
+                found = d;
+                fx = x;
+                fy = y;
+                break;
+            }
+        }
+    }
+    if (found < 0) return false;
+    int x = fx, y = fy;
+    for (int d = found; d > 0; --d) {
+        const int* before = trace.data() + static_cast<std::ptrdiff_t>(d) * d;  // diagonals -d..d
+        auto at = [&](int k) { return before[k + d]; };
+        const int k = x - y;
+        const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
+        const int pk = down ? k + 1 : k - 1;
+        const int px = at(pk), py = px - pk;
+        const int sx = down ? px : px + 1;  // where the edit of step d landed
+        while (x > sx) {
+            --x, --y;
+            keptA[static_cast<std::size_t>(x)] = keptB[static_cast<std::size_t>(y)] = 1;
+        }
+        x = px;
+        y = py;
+    }
+    while (x > 0 && y > 0) {
+        --x, --y;
+        keptA[static_cast<std::size_t>(x)] = keptB[static_cast<std::size_t>(y)] = 1;
+    }
+    return true;
+}
+
 std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& pairs) {
     for (const auto& [from, to] : pairs) {
         if (from.empty()) continue;
@@ -150,7 +235,12 @@ bool SdlCanvas::createTarget(std::string& error) {
     }
     targetW_ = toDevice(kScreenW, scale_);
     targetH_ = toDevice(kScreenH, scale_);
-    target_ = SDL_CreateTexture(renderer_, kFormat, SDL_TEXTUREACCESS_TARGET, targetW_, targetH_);
+    // In the window's own format the copy to the window is a plain copy,
+    // not a conversion of every pixel. The picture is opaque: no alpha lost.
+    Uint32 format = kFormat;
+    if (SDL_Window* w = SDL_RenderGetWindow(renderer_); w && SDL_GetWindowPixelFormat(w) == SDL_PIXELFORMAT_RGB888)
+        format = SDL_PIXELFORMAT_RGB888;
+    target_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, targetW_, targetH_);
     if (target_ == nullptr) {
         error = std::string("cannot make the render target: ") + SDL_GetError();
         return false;
@@ -242,7 +332,9 @@ void SdlCanvas::rasterise(Slot& slot) {
         complainOnce("texture " + def.name, "cannot make a texture for sprite " + def.name + ": " + SDL_GetError());
         return;
     }
+    slot.opaque = fullyOpaque(out.get());
     SDL_SetTextureBlendMode(slot.tex, SDL_BLENDMODE_BLEND);
+    slot.blending = true;
     SDL_SetTextureScaleMode(slot.tex, SDL_ScaleModeNearest);
     slot.state = Slot::Ready;
 }
@@ -278,61 +370,69 @@ SDL_Texture* SdlCanvas::spriteTexture(SpriteId id, int frame) {
 }
 
 void SdlCanvas::beginFrame() {
-    SDL_SetRenderTarget(renderer_, target_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    ++frameNo_;
+    inFrame_ = true;
+    cmds_.clear();
     texts_.clear();
 }
 
-void SdlCanvas::endFrame() { std::swap(texts_, lastTexts_); }
+void SdlCanvas::endFrame() {
+    if (!inFrame_) return;
+    render();
+    std::swap(cmds_, lastCmds_);
+    textEvicted_ = false;
+    inFrame_ = false;
+    trimTextCache();  // lines the frame kept past the cache's size
+    std::swap(texts_, lastTexts_);
+}
 
 void SdlCanvas::sprite(SpriteId id, int frame, float x, float y, float alpha) {
     Slot* slot = readySlot(id, frame);
     if (slot == nullptr) return;
-    Slot& s = *slot;
     const auto a = static_cast<std::uint8_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
     if (a == 0) return;
-    // Frames share textures, so only touch the modulation when it changes.
-    if (a != s.alpha) {
-        SDL_SetTextureAlphaMod(s.tex, a);
-        s.alpha = a;
-    }
     const SpriteDef& def = bank_.get(id);
+    Cmd c;
+    c.kind = Cmd::Sprite;
+    c.slot = static_cast<int>(slot - slots_.data());
+    c.key = static_cast<std::uint64_t>(c.slot) << 8 | a;
+    c.opaque = slot->opaque && a == 255;
     // Whole device pixels: the texture was made at this size, copy it 1:1.
-    const SDL_Rect dst{toDevice(x - def.ox, scale_), toDevice(y - def.oy, scale_), s.w, s.h};
-    SDL_RenderCopy(renderer_, s.tex, nullptr, &dst);
+    c.box = {toDevice(x - def.ox, scale_), toDevice(y - def.oy, scale_), slot->w, slot->h};
+    cmds_.push_back(c);
 }
 
 void SdlCanvas::fillRect(const Rect& r, Color c) {
     if (r.empty() || c.a == 0) return;
     // Round the edges, not the size, so that boxes side by side leave no gap.
     const int x0 = toDevice(r.x, scale_), y0 = toDevice(r.y, scale_);
-    const SDL_Rect d{x0, y0, toDevice(r.x + r.w, scale_) - x0, toDevice(r.y + r.h, scale_) - y0};
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRect(renderer_, &d);
+    Cmd k;
+    k.kind = Cmd::Fill;
+    k.box = {x0, y0, toDevice(r.x + r.w, scale_) - x0, toDevice(r.y + r.h, scale_) - y0};
+    if (k.box.w <= 0 || k.box.h <= 0) return;
+    k.key = packColor(c);
+    k.opaque = c.a == 255;
+    cmds_.push_back(k);
 }
 
 void SdlCanvas::line(float x1, float y1, float x2, float y2, Color c, float width) {
     if (c.a == 0) return;
-    const float ax = x1 * scale_, ay = y1 * scale_, bx = x2 * scale_, by = y2 * scale_;
-    const float w = width * scale_;
-    const float dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    if (w <= 1.0f || len == 0.0f) {
-        SDL_RenderDrawLineF(renderer_, ax, ay, bx, by);
-        return;
-    }
-    // A quad as wide as the line, centred on it.
-    const float nx = -dy / len * w / 2, ny = dx / len * w / 2;
-    const SDL_Color col{c.r, c.g, c.b, c.a};
-    const SDL_Vertex v[4] = {{{ax + nx, ay + ny}, col, {0, 0}},
-                             {{bx + nx, by + ny}, col, {0, 0}},
-                             {{bx - nx, by - ny}, col, {0, 0}},
-                             {{ax - nx, ay - ny}, col, {0, 0}}};
-    static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, nullptr, v, 4, kIdx, 6);
+    Cmd k;
+    k.kind = Cmd::Line;
+    k.key = packColor(c);
+    k.x1 = x1 * scale_;
+    k.y1 = y1 * scale_;
+    k.x2 = x2 * scale_;
+    k.y2 = y2 * scale_;
+    k.width = width * scale_;
+    // Every pixel it may touch, with a pixel to spare for rounding.
+    const float pad = std::max(k.width, 1.0f) / 2 + 1;
+    const int bx0 = static_cast<int>(std::floor(std::min(k.x1, k.x2) - pad));
+    const int by0 = static_cast<int>(std::floor(std::min(k.y1, k.y2) - pad));
+    const int bx1 = static_cast<int>(std::ceil(std::max(k.x1, k.x2) + pad));
+    const int by1 = static_cast<int>(std::ceil(std::max(k.y1, k.y2) + pad));
+    k.box = {bx0, by0, bx1 - bx0, by1 - by0};
+    cmds_.push_back(k);
 }
 
 const SdlCanvas::CachedText* SdlCanvas::cachedLine(std::string_view line, int font, Color c) {
@@ -344,6 +444,7 @@ const SdlCanvas::CachedText* SdlCanvas::cachedLine(std::string_view line, int fo
     scratch_.append(line);
     if (auto it = byKey_.find(std::string_view(scratch_)); it != byKey_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second);
+        if (inFrame_) it->second->usedIn = frameNo_;
         return &*it->second;
     }
     const std::string z(line);
@@ -360,23 +461,26 @@ const SdlCanvas::CachedText* SdlCanvas::cachedLine(std::string_view line, int fo
     if (tex == nullptr) return nullptr;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-    lru_.push_front({scratch_, tex, w, h});
+    lru_.push_front({scratch_, tex, w, h, ++textSerial_, inFrame_ ? frameNo_ : 0});
     byKey_.emplace(std::string_view(lru_.front().key), lru_.begin());
+    trimTextCache();
+    return &lru_.front();
+}
+
+void SdlCanvas::trimTextCache() {
     while (lru_.size() > textCapacity_) {
+        // The open frame draws its lines at its end: they stay until then.
+        if (inFrame_ && lru_.back().usedIn == frameNo_) break;
         byKey_.erase(std::string_view(lru_.back().key));
         SDL_DestroyTexture(lru_.back().tex);
         lru_.pop_back();
+        textEvicted_ = true;
     }
-    return lru_.empty() ? nullptr : &lru_.front();
 }
 
 void SdlCanvas::setTextCacheCapacity(std::size_t n) {
     textCapacity_ = std::max<std::size_t>(1, n);
-    while (lru_.size() > textCapacity_) {
-        byKey_.erase(std::string_view(lru_.back().key));
-        SDL_DestroyTexture(lru_.back().tex);
-        lru_.pop_back();
-    }
+    trimTextCache();
 }
 
 SDL_Texture* SdlCanvas::textTexture(std::string_view line, int font, Color c) {
@@ -402,8 +506,12 @@ void SdlCanvas::text(std::string_view s, float x, float y, int font, Color c, Al
             int dx = left;
             if (align == Align::Center) dx = left - t->w / 2;
             if (align == Align::Right) dx = left - t->w;
-            const SDL_Rect dst{dx, top, t->w, t->h};
-            SDL_RenderCopy(renderer_, t->tex, nullptr, &dst);
+            Cmd k;
+            k.kind = Cmd::Text;
+            k.box = {dx, top, t->w, t->h};
+            k.key = t->serial;
+            k.text = t;
+            cmds_.push_back(k);
             texts_.push_back({std::string(ln),
                               {static_cast<float>(dx) / scale_, static_cast<float>(top) / scale_,
                                static_cast<float>(t->w) / scale_, static_cast<float>(skip) / scale_},
@@ -411,6 +519,146 @@ void SdlCanvas::text(std::string_view s, float x, float y, int font, Color c, Al
         }
         if (end == std::string_view::npos) break;
         start = end + 1;
+    }
+}
+
+// ---- Drawing what changed ----------------------------------------------------
+
+void SdlCanvas::render() {
+    damage_.clear();
+    const bool whole = fullNext_ || !findDamage();
+    if (!whole && damage_.empty()) {
+        lastRedraw_ = Redraw::Nothing;
+        return;
+    }
+    SDL_SetRenderTarget(renderer_, target_);
+    if (whole) {
+        damage_.assign(1, SDL_Rect{0, 0, targetW_, targetH_});
+        redraw(damage_[0], false);
+        fullNext_ = false;
+        lastRedraw_ = Redraw::Whole;
+        return;
+    }
+    for (const SDL_Rect& r : damage_) redraw(r, true);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    lastRedraw_ = Redraw::Partly;
+}
+
+// The rectangles where the last frame and this one differ: the old and
+// the new place of every call that is not on both lists in the same
+// order. False when that is too much to be worth it.
+bool SdlCanvas::findDamage() {
+    const Cmd* a = lastCmds_.data();
+    const Cmd* b = cmds_.data();
+    const std::size_t n = lastCmds_.size(), m = cmds_.size();
+    std::size_t pre = 0;
+    while (pre < n && pre < m && a[pre] == b[pre]) ++pre;
+    std::size_t suf = 0;
+    while (suf < n - pre && suf < m - pre && a[n - 1 - suf] == b[m - 1 - suf]) ++suf;
+    const int na = static_cast<int>(n - pre - suf), nb = static_cast<int>(m - pre - suf);
+    if (na == 0 && nb == 0) return true;
+    lastKept_.assign(static_cast<std::size_t>(na), 0);
+    kept_.assign(static_cast<std::size_t>(nb), 0);
+    // Past this many edits a frame is all new anyway (a screen switch).
+    constexpr int kMaxEdits = 96;
+    if (na > 0 && nb > 0 &&
+        !commonSubsequence(a + pre, na, b + pre, nb, kMaxEdits, lastKept_, kept_, diffV_, diffTrace_))
+        return false;
+    for (int i = 0; i < na; ++i)
+        if (!lastKept_[static_cast<std::size_t>(i)]) addDamage(a[pre + static_cast<std::size_t>(i)].box);
+    for (int j = 0; j < nb; ++j)
+        if (!kept_[static_cast<std::size_t>(j)]) addDamage(b[pre + static_cast<std::size_t>(j)].box);
+    double area = 0;
+    for (const SDL_Rect& r : damage_) area += static_cast<double>(r.w) * r.h;
+    return area <= kWholeShare * targetW_ * targetH_;
+}
+
+void SdlCanvas::addDamage(SDL_Rect r) {
+    const SDL_Rect all{0, 0, targetW_, targetH_};
+    if (!SDL_IntersectRect(&r, &all, &r)) return;
+    // Overlapping rectangles become one, so that no pixel is drawn twice.
+    for (std::size_t i = 0; i < damage_.size();) {
+        if (overlap(damage_[i], r)) {
+            r = unite(r, damage_[i]);
+            damage_[i] = damage_.back();
+            damage_.pop_back();
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    damage_.push_back(r);
+    constexpr std::size_t kMaxRects = 24;
+    if (damage_.size() > kMaxRects) {
+        SDL_Rect u = damage_[0];
+        for (const SDL_Rect& d : damage_) u = unite(u, d);
+        damage_.assign(1, u);
+    }
+}
+
+void SdlCanvas::redraw(const SDL_Rect& area, bool clip) {
+    if (clip) SDL_RenderSetClipRect(renderer_, &area);
+    // What lies under an opaque picture that covers the area is never seen.
+    std::size_t start = cmds_.size();
+    while (start > 0 && !(cmds_[start - 1].opaque && covers(cmds_[start - 1].box, area))) --start;
+    if (start == 0) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderFillRect(renderer_, &area);
+    } else {
+        --start;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (std::size_t i = start; i < cmds_.size(); ++i)
+        if (overlap(cmds_[i].box, area)) issue(cmds_[i]);
+}
+
+void SdlCanvas::issue(const Cmd& c) {
+    switch (c.kind) {
+    case Cmd::Sprite: {
+        Slot& s = slots_[static_cast<std::size_t>(c.slot)];
+        const auto a = static_cast<std::uint8_t>(c.key & 0xFF);
+        // Frames share textures, so only touch their state when it changes.
+        if (a != s.alpha) {
+            SDL_SetTextureAlphaMod(s.tex, a);
+            s.alpha = a;
+        }
+        const bool blend = !c.opaque;
+        if (blend != s.blending) {
+            SDL_SetTextureBlendMode(s.tex, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            s.blending = blend;
+        }
+        SDL_RenderCopy(renderer_, s.tex, nullptr, &c.box);
+        break;
+    }
+    case Cmd::Fill: {
+        const Color col = unpackColor(c.key);
+        SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+        SDL_RenderFillRect(renderer_, &c.box);
+        break;
+    }
+    case Cmd::Line: {
+        const Color col = unpackColor(c.key);
+        SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+        const float dx = c.x2 - c.x1, dy = c.y2 - c.y1, len = std::hypot(dx, dy);
+        if (c.width <= 1.0f || len == 0.0f) {
+            SDL_RenderDrawLineF(renderer_, c.x1, c.y1, c.x2, c.y2);
+            break;
+        }
+        // A quad as wide as the line, centred on it.
+        const float nx = -dy / len * c.width / 2, ny = dx / len * c.width / 2;
+        const SDL_Color sc{col.r, col.g, col.b, col.a};
+        const SDL_Vertex v[4] = {{{c.x1 + nx, c.y1 + ny}, sc, {0, 0}},
+                                 {{c.x2 + nx, c.y2 + ny}, sc, {0, 0}},
+                                 {{c.x2 - nx, c.y2 - ny}, sc, {0, 0}},
+                                 {{c.x1 - nx, c.y1 - ny}, sc, {0, 0}}};
+        static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer_, nullptr, v, 4, kIdx, 6);
+        break;
+    }
+    case Cmd::Text:
+        SDL_RenderCopy(renderer_, c.text->tex, nullptr, &c.box);
+        break;
     }
 }
 

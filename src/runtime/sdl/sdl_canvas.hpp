@@ -1,5 +1,10 @@
 // Drawing on SDL2: sprites rasterised from SVG and text at the output scale,
 // all into one render target of 960×600 logical pixels times that scale.
+//
+// The calls of a frame are recorded, not drawn at once; endFrame() compares
+// them with the last frame's and redraws only where the two differ, onto
+// the target kept from frame to frame. A frame equal to the last one
+// touches nothing.
 #pragma once
 
 #include <SDL.h>
@@ -50,12 +55,25 @@ public:
     void text(std::string_view s, float x, float y, int font, Color c, Align align) override;
     void endFrame() override;
 
+    // The next frame is drawn whole, whatever the last one was.
+    void invalidate() { fullNext_ = true; }
+
+    // What the last endFrame() did to the target.
+    enum class Redraw { Nothing, Partly, Whole };
+    Redraw lastRedraw() const { return lastRedraw_; }
+    // The device-pixel rectangles it redrew (the whole target for Whole).
+    const std::vector<SDL_Rect>& lastDamage() const { return damage_; }
+    // Above this share of the target a frame is drawn whole.
+    static constexpr double kWholeShare = 0.5;
+
     // Rasterises sprites not yet made, for at most about budgetMs.
     void preload(double budgetMs);
     bool allPreloaded() const { return nextPreload_ >= slots_.size(); }
 
     float scale() const { return scale_; }
     SDL_Texture* target() const { return target_; }
+    int targetWidth() const { return targetW_; }
+    int targetHeight() const { return targetH_; }
     // The texture of a sprite frame, made on first use; null when it
     // cannot be made.
     SDL_Texture* spriteTexture(SpriteId id, int frame);
@@ -79,12 +97,31 @@ private:
         int w = 0, h = 0;  // device pixels
         SDL_Texture* tex = nullptr;
         std::uint8_t alpha = 255;
+        bool opaque = false;    // every pixel fully covers: copied without blending
+        bool blending = true;   // the texture's blend mode now
         enum State : std::uint8_t { Pending, Ready, Failed } state = Pending;
     };
     struct CachedText {
         std::string key;
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
+        std::uint64_t serial = 0;  // never reused, unlike the texture's address
+        std::uint64_t usedIn = 0;  // the last frame that drew it
+    };
+    // One recorded call, in device pixels.
+    struct Cmd {
+        enum Kind : std::uint8_t { Sprite, Fill, Line, Text } kind = Sprite;
+        bool opaque = false;  // covers its whole box with opaque pixels
+        SDL_Rect box{};       // where it can touch; the copy's place for sprites and text
+        std::uint64_t key = 0;  // slot and alpha, colour, or the text's serial
+        int slot = -1;
+        const CachedText* text = nullptr;  // valid while its frame is drawn
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0, width = 0;  // lines
+        bool operator==(const Cmd& o) const {
+            return kind == o.kind && key == o.key && box.x == o.box.x && box.y == o.box.y && box.w == o.box.w &&
+                   box.h == o.box.h &&
+                   (kind != Line || (x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 && width == o.width));
+        }
     };
 
     void indexSprites();
@@ -92,7 +129,15 @@ private:
     void rasterise(Slot& slot);
     SurfacePtr loadSvg(const SpriteLayer& layer, int w, int h, const std::string& spriteName);
     const CachedText* cachedLine(std::string_view line, int font, Color c);
+    void trimTextCache();
     void complainOnce(const std::string& what, const std::string& message);
+
+    // Drawing the recorded frame.
+    void render();
+    bool findDamage();
+    void addDamage(SDL_Rect r);
+    void redraw(const SDL_Rect& area, bool clip);
+    void issue(const Cmd& c);
 
     SDL_Renderer* renderer_;
     const SpriteBank& bank_;
@@ -114,7 +159,18 @@ private:
     std::unordered_map<std::string_view, std::list<CachedText>::iterator> byKey_;
     std::size_t textCapacity_ = 4096;
     std::size_t textRenders_ = 0;
+    std::uint64_t textSerial_ = 0;
+    bool textEvicted_ = false;  // since the last frame was recorded
     std::string scratch_;
+
+    std::vector<Cmd> cmds_, lastCmds_;  // this frame's calls and the last drawn frame's
+    std::uint64_t frameNo_ = 0;
+    bool inFrame_ = false;
+    bool fullNext_ = true;  // nothing trustworthy on the target yet
+    Redraw lastRedraw_ = Redraw::Nothing;
+    std::vector<SDL_Rect> damage_;
+    std::vector<char> lastKept_, kept_;  // diff scratch: which calls both frames share
+    std::vector<int> diffV_, diffTrace_;
 
     std::vector<TextRect> texts_, lastTexts_;
     std::set<std::string> complained_;

@@ -27,7 +27,21 @@ void SdlInput::handle(const SDL_Event& e) {
         if (e.key.keysym.sym == SDLK_BACKSPACE && e.key.repeat == 0) backspace_ = true;
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: repaint_ = true; break;
+        default: break;
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        repaint_ = true;
         break;
     case SDL_QUIT:
         quit_ = true;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <utility>
 
 #include "runtime/services.hpp"
 
@@ -26,6 +27,10 @@ public:
     FrameInput next() override;
     void handle(const SDL_Event& e);
     std::size_t queued() const { return presses_.size(); }
+    // Whether the window was uncovered, resized or its focus changed (or
+    // the renderer lost its targets) since the last call: its picture must
+    // be made and shown whole.
+    bool takeRepaint() { return std::exchange(repaint_, false); }
 
     // Far more than a hand can click between two frames, even in a stall.
     static constexpr std::size_t kMaxQueued = 64;
@@ -38,6 +43,7 @@ private:
     std::deque<Point> presses_;
     bool backspace_ = false;
     bool quit_ = false;
+    bool repaint_ = false;
 };
 
 }  // namespace rt

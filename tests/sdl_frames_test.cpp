@@ -1,0 +1,385 @@
+// What a frame costs on the SDL back end (dummy video driver): a frame
+// like the last touches nothing and shows nothing, and a changed one
+// redraws only where it changed and still equals a whole redraw pixel for
+// pixel.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/art.hpp"
+#include "app/screens.hpp"
+#include "app/sdl_options.hpp"
+#include "runtime/runtime.hpp"
+#include "runtime/sdl/sdl_app.hpp"
+#include "support/harness.hpp"
+#include "support/sdl_fixture.hpp"
+
+namespace {
+
+using namespace rt;
+using Redraw = SdlCanvas::Redraw;
+
+SpriteLayer square(const std::string& fill) { return svgLayer("sdl_square.svg", {{"FILL", fill}}); }
+
+// Hands every call to the canvas under test and to one that is made to
+// draw every frame whole.
+class Tee final : public Canvas {
+public:
+    Tee(SdlCanvas& partial, SdlCanvas& whole) : p_(partial), w_(whole) {}
+    void beginFrame() override {
+        p_.beginFrame();
+        w_.invalidate();
+        w_.beginFrame();
+    }
+    void sprite(SpriteId id, int frame, float x, float y, float alpha) override {
+        p_.sprite(id, frame, x, y, alpha);
+        w_.sprite(id, frame, x, y, alpha);
+    }
+    void fillRect(const Rect& r, Color c) override {
+        p_.fillRect(r, c);
+        w_.fillRect(r, c);
+    }
+    void line(float x1, float y1, float x2, float y2, Color c, float width) override {
+        p_.line(x1, y1, x2, y2, c, width);
+        w_.line(x1, y1, x2, y2, c, width);
+    }
+    void text(std::string_view s, float x, float y, int font, Color c, Align align) override {
+        p_.text(s, x, y, font, c, align);
+        w_.text(s, x, y, font, c, align);
+    }
+    void endFrame() override {
+        p_.endFrame();
+        w_.endFrame();
+    }
+
+private:
+    SdlCanvas& p_;
+    SdlCanvas& w_;
+};
+
+::testing::AssertionResult samePixels(const SdlCanvas& got, const SdlCanvas& want) {
+    std::string err;
+    SurfacePtr a = got.capture(err), b = want.capture(err);
+    if (!a || !b) return ::testing::AssertionFailure() << err;
+    if (a->w != b->w || a->h != b->h)
+        return ::testing::AssertionFailure() << a->w << "x" << a->h << " against " << b->w << "x" << b->h;
+    long differ = 0;
+    int fx = -1, fy = -1;
+    for (int y = 0; y < a->h; ++y) {
+        const auto* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
+        const auto* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
+        for (int x = 0; x < a->w; ++x)
+            if (ra[x] != rb[x] && differ++ == 0) fx = x, fy = y;
+    }
+    if (differ == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differ << " pixels differ, the first at " << fx << "," << fy;
+}
+
+Uint32 pixelAt(const SdlCanvas& c, int x, int y) {
+    std::string err;
+    SurfacePtr s = c.capture(err);
+    EXPECT_TRUE(s) << err;
+    if (!s) return 0;
+    return static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF;
+}
+
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+class SdlFrames : public testing_support::SdlFixture {
+protected:
+    SdlOptions options() const { return testing_support::sdlTestOptions(); }
+    // A second canvas on the app's renderer, at the app's scale.
+    std::unique_ptr<SdlCanvas> twin(const SdlOptions& o) {
+        auto c = std::make_unique<SdlCanvas>(app.renderer(), bank, o.assetDir, app.scale());
+        std::string err;
+        EXPECT_TRUE(c->openFonts(o.fontDir, o.fonts, err) && c->createTarget(err)) << err;
+        return c;
+    }
+};
+
+using sdlFrames = SdlFrames;
+
+// ---- Change tracking ----------------------------------------------------------
+
+TEST_F(sdlFrames, AnUnchangedFrameTouchesNothingAndAChangeRedrawsOnlyWhereItWas) {
+    const SpriteId red = bank.add(spriteDef("sRed", 40, 40, 0, 0, {{{square("#ff0000")}}}));
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    auto frame = [&](float x2) {
+        c.beginFrame();
+        c.sprite(red, 0, 100, 100);
+        c.sprite(red, 0, x2, 100);
+        c.endFrame();
+    };
+    frame(300);
+    EXPECT_EQ(c.lastRedraw(), Redraw::Whole);  // nothing on the target to build on yet
+
+    // Paint the target behind the canvas's back: what it leaves alone stays.
+    SDL_SetRenderTarget(app.renderer(), c.target());
+    SDL_SetRenderDrawColor(app.renderer(), 255, 0, 255, 255);
+    SDL_RenderClear(app.renderer());
+    const Uint32 magenta = 0xFF00FF, black = 0, redPx = 0xFF0000;
+
+    frame(300);
+    EXPECT_EQ(c.lastRedraw(), Redraw::Nothing);
+    EXPECT_EQ(pixelAt(c, 320, 120), magenta);
+    EXPECT_EQ(pixelAt(c, 500, 500), magenta);
+
+    frame(310);  // the old place and the new, nothing else
+    EXPECT_EQ(c.lastRedraw(), Redraw::Partly);
+    ASSERT_EQ(c.lastDamage().size(), 1u);
+    EXPECT_TRUE(sameRect(c.lastDamage()[0], SDL_Rect{300, 100, 50, 40}));
+    EXPECT_EQ(pixelAt(c, 305, 120), black);   // uncovered: the background again
+    EXPECT_EQ(pixelAt(c, 345, 139), redPx);   // newly covered
+    EXPECT_EQ(pixelAt(c, 299, 120), magenta);  // just outside
+    EXPECT_EQ(pixelAt(c, 350, 120), magenta);
+    EXPECT_EQ(pixelAt(c, 320, 99), magenta);
+    EXPECT_EQ(pixelAt(c, 120, 120), magenta);  // the sprite that stood still
+
+    c.invalidate();
+    frame(310);
+    EXPECT_EQ(c.lastRedraw(), Redraw::Whole);
+    EXPECT_EQ(pixelAt(c, 120, 120), redPx);
+    EXPECT_EQ(pixelAt(c, 500, 500), black);
+}
+
+// Many frames of random changes: sprites coming, going, moving, fading and
+// changing places in the drawing order over each other, text, filled
+// boxes, thick and hairline lines at any angle. After every frame the
+// target equals a whole redraw of the same calls.
+TEST_F(sdlFrames, RandomChangesRedrawnInPartEqualAWholeRedraw) {
+    const SpriteId solid = bank.add(spriteDef("sSolid", 40, 40, 20, 20,
+                                              {{{square("#d04020")}}, {{square("#2040d0")}}, {{square("#20d040")}}}));
+    const SpriteId veil = bank.add(spriteDef("sVeil", 40, 40, 0, 0, {{{svgLayer("sdl_halfwhite.svg")}}}));
+    const SdlOptions o = options();
+    ASSERT_TRUE(start(o));
+    std::unique_ptr<SdlCanvas> whole = twin(o);
+    Tee tee(app.canvas(), *whole);
+
+    struct Item {
+        int kind;  // 0 solid, 1 veil, 2 text, 3 box, 4 line
+        int frame;
+        float x, y, x2, y2, alpha, width;
+        std::string text;
+    };
+    std::mt19937 gen(12345);
+    auto num = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    auto make = [&] {
+        const float x = float(num(-30, 980)), y = float(num(-30, 620));
+        Item it{num(0, 4), num(0, 2), x, y, x + float(num(-80, 80)), y + float(num(-80, 80)),
+                num(0, 3) == 0 ? 0.5f : 1.0f, num(0, 1) ? 1.0f : 3.0f, "line " + std::to_string(num(0, 30))};
+        return it;
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < 40; ++i) items.push_back(make());
+    int partly = 0;
+    for (int f = 0; f < 150; ++f) {
+        const int changes = num(0, 4);
+        for (int i = 0; i < changes && !items.empty(); ++i) {
+            const std::size_t at = static_cast<std::size_t>(num(0, static_cast<int>(items.size()) - 1));
+            switch (num(0, 5)) {
+            case 0: items.insert(items.begin() + static_cast<long>(at), make()); break;
+            case 1: items.erase(items.begin() + static_cast<long>(at)); break;
+            case 2: items[at].x += float(num(-3, 3)); break;
+            case 3: items[at].frame = num(0, 2); break;
+            case 4: std::swap(items[at], items[static_cast<std::size_t>(num(0, static_cast<int>(items.size()) - 1))]); break;
+            case 5: items[at].text = "line " + std::to_string(num(0, 30)); break;
+            }
+        }
+        tee.beginFrame();
+        for (const Item& it : items) {
+            switch (it.kind) {
+            case 0: tee.sprite(solid, it.frame, it.x, it.y, it.alpha); break;
+            case 1: tee.sprite(veil, 0, it.x, it.y, it.alpha); break;
+            case 2: tee.text(it.text + "#second", it.x, it.y, 0, {255, 255, 200, 255}, Align::Center); break;
+            case 3: tee.fillRect({it.x, it.y, 37, 23}, {40, 200, 200, static_cast<std::uint8_t>(it.alpha * 255)}); break;
+            case 4: tee.line(it.x, it.y, it.x2, it.y2, {250, 250, 250, 255}, it.width); break;
+            }
+        }
+        tee.endFrame();
+        partly += app.canvas().lastRedraw() == Redraw::Partly;
+        ASSERT_TRUE(samePixels(app.canvas(), *whole)) << "frame " << f;
+    }
+    EXPECT_GT(partly, 75);  // most frames were redrawn in part
+}
+
+// The game itself: the ticker, a mark placed and taken back, balls
+// arriving and screen switches.
+TEST_F(sdlFrames, TheGameRedrawnInPartEqualsAWholeRedraw) {
+    using namespace tamberlo;
+    tamberlo::art::registerSprites(bank);
+    tamberlo::registerSounds(sounds);
+    const SdlOptions o = tamberlo::sdlOptions("frames");
+    ASSERT_TRUE(start(o));
+    std::unique_ptr<SdlCanvas> whole = twin(o);
+    Tee tee(app.canvas(), *whole);
+    SdlCanvas& part = app.canvas();
+
+    testing_support::Harness::Options ho;
+    ho.canvas = &tee;
+    ho.script = testing_support::twentyBalls({5, 40, 12});
+    testing_support::Harness h(ho);
+    std::map<Redraw, int> seen;
+    auto check = [&](const std::string& what) {
+        ++seen[part.lastRedraw()];
+        ASSERT_TRUE(samePixels(part, *whole)) << what << ", frame " << h.frame();
+    };
+    auto frames = [&](const std::string& what, int n) {
+        for (int i = 0; i < n && !::testing::Test::HasFatalFailure(); ++i) {
+            h.frames(1);
+            check(what);
+        }
+    };
+    auto until = [&](const std::string& what, rt::KindId kind) {
+        for (int i = 0; i < 200 && h.count(kind) == 0 && !::testing::Test::HasFatalFailure(); ++i) frames(what, 1);
+        ASSERT_GT(h.count(kind), 0) << what;
+    };
+
+    frames("the ticker", 40);  // it comes in from the right after 20
+    EXPECT_EQ(part.lastRedraw(), Redraw::Partly);
+    EXPECT_LT(part.lastDamage().size(), 4u);
+
+    h.press(KPlay);
+    check("PLAY");
+    frames("the game screen", 1);
+    EXPECT_EQ(part.lastRedraw(), Redraw::Whole);  // a screen switch
+    frames("the game screen", 10);
+
+    h.press(cardButtonKind(1));
+    check("card A");
+    h.press(KBetOne);
+    check("bet one");
+    h.pressCell(12);
+    check("a mark placed");
+    frames("a mark placed", 3);
+    EXPECT_EQ(h.state().cards[1].numberspicked, 1);
+    h.pressCell(12);
+    check("the mark taken back");
+    frames("the mark taken back", 3);
+    for (int n : {5, 17, 33}) {
+        h.pressCell(n);
+        check("marks");
+    }
+    h.press(KStartRoll);
+    check("START");
+    until("the first ball", ballKind(1));
+    frames("the first ball", 3);
+
+    until("the second ball", ballKind(2));
+    frames("the second ball", 3);
+
+    h.press(KHomeButton);
+    check("HOME");
+    frames("the title again", 5);
+    EXPECT_GT(seen[Redraw::Partly], 50);
+    EXPECT_GT(seen[Redraw::Nothing], 50);  // the game screen at rest
+}
+
+// The canvas draws a frame's text at the frame's end; a cache too small
+// for one frame's lines keeps them until then.
+TEST_F(sdlFrames, AFrameWithMoreLinesThanTheTextCacheHoldsDrawsThemAll) {
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    c.setTextCacheCapacity(2);
+    c.beginFrame();
+    for (int i = 0; i < 6; ++i) c.text("line " + std::to_string(i), 100, 50.0f + 30.0f * static_cast<float>(i), 0,
+                                       {255, 255, 255, 255}, Align::Left);
+    c.endFrame();
+    EXPECT_EQ(c.textCacheSize(), 2u);
+    std::string err;
+    SurfacePtr s = c.capture(err);
+    ASSERT_TRUE(s) << err;
+    ASSERT_EQ(c.textRects().size(), 6u);
+    for (const TextRect& t : c.textRects()) {
+        int ink = 0;
+        for (int y = int(t.rect.y); y < int(t.rect.y + t.rect.h); ++y)
+            for (int x = int(t.rect.x); x < int(t.rect.x + t.rect.w); ++x)
+                ink += (static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF) != 0;
+        EXPECT_GT(ink, 20) << t.text;
+    }
+}
+
+TEST_F(sdlFrames, OpaquePicturesAreCopiedWithoutBlending) {
+    const SpriteId red = bank.add(spriteDef("sRed", 40, 40, 0, 0, {{{square("#ff0000")}}}));
+    const SpriteId veil = bank.add(spriteDef("sVeil", 40, 40, 0, 0, {{{svgLayer("sdl_halfwhite.svg")}}}));
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    auto mode = [&](SpriteId id) {
+        SDL_BlendMode m = SDL_BLENDMODE_INVALID;
+        SDL_GetTextureBlendMode(c.spriteTexture(id, 0), &m);
+        return m;
+    };
+    c.beginFrame();
+    c.sprite(red, 0, 100, 100);
+    c.sprite(veil, 0, 100, 100);
+    c.endFrame();
+    EXPECT_EQ(mode(red), SDL_BLENDMODE_NONE);
+    EXPECT_EQ(mode(veil), SDL_BLENDMODE_BLEND);
+    EXPECT_NEAR(static_cast<int>(pixelAt(c, 110, 120) & 0xFF), 0x80, 2);  // the veil still blends over it
+
+    c.beginFrame();
+    c.sprite(red, 0, 100, 100, 0.5f);  // faded: blended after all
+    c.endFrame();
+    EXPECT_EQ(mode(red), SDL_BLENDMODE_BLEND);
+    EXPECT_EQ(pixelAt(c, 130, 120) >> 16, 0x80u);
+}
+
+// ---- The loop -------------------------------------------------------------------
+
+// Stands still but for one step right at frame 20; asks for a repaint as
+// an uncovered window would at frame 40; stops the loop at frame 60. It
+// notes what the app had shown and drawn by each frame.
+struct Still : Instance {
+    Still(SpriteId s, SdlApp& a) : Instance(0), app(a) {
+        setSprite(s);
+        x = 100;
+        y = 100;
+    }
+    void onStep() override {
+        const std::int64_t f = runtime().frameIndex();
+        shown.push_back(app.presents());
+        redraws.push_back(app.canvas().lastRedraw());
+        if (f == 20) x = 140;
+        if (f == 40) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_EXPOSED;
+            SDL_PushEvent(&e);
+        }
+        if (f == 60) std::raise(SIGTERM);
+    }
+    SdlApp& app;
+    std::vector<std::uint64_t> shown;  // [frame - 1]
+    std::vector<Redraw> redraws;
+};
+
+TEST_F(sdlFrames, TheLoopShowsOnlyFramesThatChangedAndAllOfItWhenUncovered) {
+    const SpriteId red = bank.add(spriteDef("sRed", 40, 40, 0, 0, {{{square("#ff0000")}}}));
+    ASSERT_TRUE(start());
+    Mt64Random random(1);
+    Runtime rt({&app.canvas(), &app.audio(), &random, &app.platform()}, bank, sounds);
+    Still* still = nullptr;
+    rt.addScreen(0, [&](Runtime& r) { still = &r.create<Still>(red, app); });
+    rt.start(0);
+    EXPECT_EQ(app.run(rt), 0);
+    ASSERT_NE(still, nullptr);
+    const auto& shown = still->shown;
+    ASSERT_GE(shown.size(), 60u);
+    auto at = [&](int frame) { return shown[static_cast<std::size_t>(frame - 1)]; };
+    const std::uint64_t settled = at(10);
+    EXPECT_GE(settled, 1u);
+    EXPECT_EQ(at(20), settled);  // ten frames alike: nothing shown
+    EXPECT_EQ(at(25), settled + 1);  // the step: shown once
+    EXPECT_EQ(at(40), settled + 1);
+    EXPECT_EQ(at(50), settled + 2);  // uncovered: shown again
+    EXPECT_EQ(at(60), settled + 2);
+    bool wholeAfterExpose = false;
+    for (int f = 41; f <= 50; ++f) wholeAfterExpose = wholeAfterExpose || still->redraws[static_cast<std::size_t>(f - 1)] == Redraw::Whole;
+    EXPECT_TRUE(wholeAfterExpose);
+}
+
+}  // namespace
