@@ -1,7 +1,7 @@
 // What a frame costs on the SDL back end (dummy video driver): a frame
-// like the last touches nothing and shows nothing, and a changed one
-// redraws only where it changed and still equals a whole redraw pixel for
-// pixel.
+// like the last touches nothing and shows nothing, a changed one redraws
+// only where it changed and still equals a whole redraw pixel for pixel,
+// and the renderer is chosen by what OpenGL runs on.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -102,6 +102,7 @@ protected:
 };
 
 using sdlFrames = SdlFrames;
+using sdlRenderer = SdlFrames;
 
 // ---- Change tracking ----------------------------------------------------------
 
@@ -381,5 +382,66 @@ TEST_F(sdlFrames, TheLoopShowsOnlyFramesThatChangedAndAllOfItWhenUncovered) {
     for (int f = 41; f <= 50; ++f) wholeAfterExpose = wholeAfterExpose || still->redraws[static_cast<std::size_t>(f - 1)] == Redraw::Whole;
     EXPECT_TRUE(wholeAfterExpose);
 }
+
+// ---- The renderer -----------------------------------------------------------------
+
+TEST(sdlRendererName, SoftwareRasterisersAreToldFromGpus) {
+    for (const char* cpu : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer",
+                            "Mesa X11 swrast", "LLVMPIPE"})
+        EXPECT_TRUE(isSoftwareGl(cpu)) << cpu;
+    for (const char* gpu : {"NVIDIA GeForce RTX 3060/PCIe/SSE2",
+                            "AMD Radeon RX 6800 XT (navi21, LLVM 15.0.7, DRM 3.49, 6.1.0-13-amd64)",
+                            "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "Apple M1", ""})
+        EXPECT_FALSE(isSoftwareGl(gpu)) << gpu;
+}
+
+struct RendererCase {
+    const char* name;
+    const char* gl;             // what the renderer reports
+    const char* renderDriver;   // the user's SDL_RENDER_DRIVER, or none
+    const char* framebuffer;    // the user's SDL_FRAMEBUFFER_ACCELERATION, or none
+    bool replaced;
+    const char* framebufferAfter;  // the hint as the app leaves it
+};
+
+void PrintTo(const RendererCase& c, std::ostream* os) { *os << c.name; }
+
+class SdlRendererChoice : public SdlFrames, public ::testing::WithParamInterface<RendererCase> {};
+
+TEST_P(SdlRendererChoice, SoftwareGlGivesWayToTheSoftwareRendererUnlessTheUserChose) {
+    const RendererCase& rc = GetParam();
+    testing_support::EnvFor env{{"SDL_RENDER_DRIVER", rc.renderDriver}, {"SDL_FRAMEBUFFER_ACCELERATION", rc.framebuffer}};
+    SdlOptions o = options();
+    int asked = 0;
+    o.glRendererName = [&](SDL_Renderer*) {
+        ++asked;
+        return std::string(rc.gl);
+    };
+    ASSERT_TRUE(start(o));
+    EXPECT_EQ(app.replacedSoftwareGl(), rc.replaced);
+    EXPECT_EQ(asked, rc.renderDriver ? 0 : 1);
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(app.renderer(), &info), 0);
+    EXPECT_STREQ(info.name, "software");  // the dummy driver has nothing else
+    const char* fb = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    EXPECT_STREQ(fb ? fb : "unset", rc.framebufferAfter);
+    // And it draws.
+    app.canvas().beginFrame();
+    app.canvas().fillRect({0, 0, 10, 10}, {0, 0, 255, 255});
+    app.canvas().endFrame();
+    EXPECT_EQ(pixelAt(app.canvas(), 5, 5), 0x0000FFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    sdl, SdlRendererChoice,
+    ::testing::Values(RendererCase{"Llvmpipe", "llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, nullptr, true, "0"},
+                      RendererCase{"Softpipe", "softpipe", nullptr, nullptr, true, "0"},
+                      RendererCase{"Swrast", "swrast", nullptr, nullptr, true, "0"},
+                      RendererCase{"Gpu", "NVIDIA GeForce RTX 3060/PCIe/SSE2", nullptr, nullptr, false, "unset"},
+                      RendererCase{"NotGl", "", nullptr, nullptr, false, "unset"},
+                      RendererCase{"UserRenderer", "llvmpipe (LLVM 15.0.6, 256 bits)", "software", nullptr, false,
+                                   "unset"},
+                      RendererCase{"UserFramebuffer", "llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, "1", true, "1"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -31,7 +31,38 @@ std::string oneLine(std::string s) {
 
 std::string sdlError() { return oneLine(SDL_GetError()); }
 
+bool containsNoCase(std::string_view hay, std::string_view needle) {
+    if (needle.size() > hay.size()) return false;
+    for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i)
+        if (SDL_strncasecmp(hay.data() + i, needle.data(), needle.size()) == 0) return true;
+    return false;
+}
+
+// What OpenGL says it draws with, when the renderer is an OpenGL one.
+std::string askGlRenderer(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || info.name == nullptr || SDL_strncmp(info.name, "opengl", 6) != 0)
+        return {};
+    if (SDL_GL_GetCurrentContext() == nullptr) return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool hintGiven(const char* name) {
+    const char* v = SDL_GetHint(name);
+    return v != nullptr && v[0] != '\0';
+}
+
 }  // namespace
+
+bool isSoftwareGl(std::string_view glRenderer) {
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "software rasterizer", "swrast"})
+        if (containsNoCase(glRenderer, cpu)) return true;
+    return false;
+}
 
 SdlApp::SdlApp() = default;
 
@@ -161,6 +192,22 @@ bool SdlApp::makeRenderer(std::string& error) {
         error = "no usable video: cannot make a renderer: " + sdlError();
         return false;
     }
+    // Without a GPU the "accelerated" renderer is OpenGL drawn by the CPU,
+    // which costs several times what SDL's own software renderer does for
+    // the same frames. A renderer the user asked for stays.
+    if (hintGiven(SDL_HINT_RENDER_DRIVER)) return true;
+    const std::string gl = options_.glRendererName ? options_.glRendererName(renderer_) : askGlRenderer(renderer_);
+    if (!isSoftwareGl(gl)) return true;
+    SDL_DestroyRenderer(renderer_);
+    // Else the window's pixels still go through GL. A normal hint: the
+    // user's own SDL_FRAMEBUFFER_ACCELERATION wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ == nullptr) {
+        error = "no usable video: cannot make a software renderer: " + sdlError();
+        return false;
+    }
+    replacedSoftwareGl_ = true;
     return true;
 }
 

@@ -20,8 +20,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/runtime.hpp"
@@ -45,7 +47,13 @@ struct SdlOptions {
     // there as a PNG.
     std::string screenshotPath;
     std::int64_t screenshotFrame = 0;
+    // The GL_RENDERER string behind a renderer, empty when it is not an
+    // OpenGL one. Unset: OpenGL is asked; tests put in names of their own.
+    std::function<std::string(SDL_Renderer*)> glRendererName;
 };
+
+// Whether a GL_RENDERER string names a rasteriser that runs on the CPU.
+bool isSoftwareGl(std::string_view glRenderer);
 
 class SdlApp {
 public:
@@ -72,6 +80,9 @@ public:
     void present();
     // Frames shown so far; the loop shows none in which nothing changed.
     std::uint64_t presents() const { return presents_; }
+    // True when a GL renderer that runs on the CPU was put aside for SDL's
+    // software renderer.
+    bool replacedSoftwareGl() const { return replacedSoftwareGl_; }
     // The render target as a PNG; written under a temporary name and
     // renamed, so that nobody sees half a file.
     bool saveFrame(const std::string& path, std::string& error);
@@ -106,6 +117,7 @@ private:
     SdlInput input_;
     SdlPlatform platform_;
     bool sdl_ = false, ttf_ = false, signals_ = false, vsync_ = false;
+    bool replacedSoftwareGl_ = false;
     bool keepsWindowPixels_ = false;
     bool windowDirty_ = true;  // the window does not show the target as it is
     std::uint64_t presents_ = 0;
