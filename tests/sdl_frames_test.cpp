@@ -1,7 +1,8 @@
 // What a frame costs on the SDL back end (dummy video driver): a frame
 // like the last touches nothing and shows nothing, a changed one redraws
 // only where it changed and still equals a whole redraw pixel for pixel,
-// and the renderer is chosen by what OpenGL runs on.
+// the renderer is chosen by what OpenGL runs on, and the picture follows
+// the window's pixel size.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -103,6 +104,7 @@ protected:
 
 using sdlFrames = SdlFrames;
 using sdlRenderer = SdlFrames;
+using sdlResize = SdlFrames;
 
 // ---- Change tracking ----------------------------------------------------------
 
@@ -209,7 +211,7 @@ TEST_F(sdlFrames, RandomChangesRedrawnInPartEqualAWholeRedraw) {
 }
 
 // The game itself: the ticker, a mark placed and taken back, balls
-// arriving and screen switches.
+// arriving, screen switches and a resize.
 TEST_F(sdlFrames, TheGameRedrawnInPartEqualsAWholeRedraw) {
     using namespace tamberlo;
     tamberlo::art::registerSprites(bank);
@@ -270,8 +272,14 @@ TEST_F(sdlFrames, TheGameRedrawnInPartEqualsAWholeRedraw) {
     until("the first ball", ballKind(1));
     frames("the first ball", 3);
 
-    until("the second ball", ballKind(2));
-    frames("the second ball", 3);
+    // A bigger window: everything made again at the new scale.
+    std::string err;
+    ASSERT_TRUE(part.setScale(1.5f, err) && whole->setScale(1.5f, err)) << err;
+    frames("resized", 1);
+    EXPECT_EQ(part.lastRedraw(), Redraw::Whole);
+    EXPECT_EQ(part.targetWidth(), 1440);
+    until("the second ball, resized", ballKind(2));
+    frames("the second ball, resized", 3);
 
     h.press(KHomeButton);
     check("HOME");
@@ -443,5 +451,71 @@ INSTANTIATE_TEST_SUITE_P(
                                    "unset"},
                       RendererCase{"UserFramebuffer", "llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, "1", true, "1"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// ---- The window's size ----------------------------------------------------------------
+
+TEST_F(sdlResize, ALargerWindowGetsATargetAndSpritesMadeAtItsScale) {
+    const SpriteId red = bank.add(spriteDef("sRed", 40, 40, 0, 0, {{{square("#ff0000")}}}));
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    auto size = [](SDL_Texture* t) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+        return std::pair{w, h};
+    };
+    EXPECT_EQ(size(c.spriteTexture(red, 0)), (std::pair{40, 40}));
+    const float line = c.lineHeight(0);
+
+    SDL_SetWindowSize(app.window(), 1920, 1200);
+    EXPECT_FALSE(app.followOutputSize());  // still being dragged, perhaps
+    EXPECT_EQ(app.scale(), 1.0f);
+    EXPECT_TRUE(app.followOutputSize(true));
+    EXPECT_EQ(app.scale(), 2.0f);
+    EXPECT_EQ(c.targetWidth(), 1920);
+    EXPECT_EQ(c.targetHeight(), 1200);
+    EXPECT_EQ(size(c.spriteTexture(red, 0)), (std::pair{80, 80}));
+    EXPECT_NEAR(c.lineHeight(0), line, 1.0f);  // logical pixels, so about the same...
+    SDL_Texture* t = c.textTexture("Bet 5", 0, {255, 255, 255, 255});
+    EXPECT_GE(size(t).second, 2 * static_cast<int>(line) - 2);  // ...from glyphs twice as tall
+
+    c.beginFrame();
+    c.sprite(red, 0, 100, 100);
+    c.endFrame();
+    EXPECT_EQ(c.lastRedraw(), Redraw::Whole);
+    EXPECT_EQ(pixelAt(c, 200, 200), 0xFF0000u);
+    EXPECT_EQ(pixelAt(c, 279, 279), 0xFF0000u);
+    EXPECT_EQ(pixelAt(c, 280, 280), 0u);
+
+    SDL_SetWindowSize(app.window(), 700, 500);  // smaller than the picture: never below 1
+    EXPECT_TRUE(app.followOutputSize(true));
+    EXPECT_EQ(app.scale(), 1.0f);
+}
+
+// Grows the window at frame 2 and stops the loop at frame 40, well after
+// the size has rested.
+struct Grower : Instance {
+    explicit Grower(SdlApp& a) : Instance(0), app(a) {}
+    void onStep() override {
+        if (runtime().frameIndex() == 2) SDL_SetWindowSize(app.window(), 1440, 900);
+        if (runtime().frameIndex() == 5) scaleSoon = app.scale();
+        if (runtime().frameIndex() == 40) std::raise(SIGTERM);
+    }
+    SdlApp& app;
+    float scaleSoon = 0;
+};
+
+TEST_F(sdlResize, TheLoopFollowsAResizedWindowOnceItsSizeRests) {
+    ASSERT_TRUE(start());
+    Mt64Random random(1);
+    Runtime rt({&app.canvas(), &app.audio(), &random, &app.platform()}, bank, sounds);
+    Grower* g = nullptr;
+    rt.addScreen(0, [&](Runtime& r) { g = &r.create<Grower>(app); });
+    rt.start(0);
+    EXPECT_EQ(app.run(rt), 0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->scaleSoon, 1.0f);
+    EXPECT_EQ(app.scale(), 1.5f);
+    EXPECT_EQ(app.canvas().targetWidth(), 1440);
+}
 
 }  // namespace

@@ -53,4 +53,11 @@ inline double chooseWindowScale(int usableW, int usableH) {
     return std::max(1.0, std::floor(fit * 4.0 + 1e-9) / 4.0);
 }
 
+// The scale the picture is made at for an output of outW × outH device
+// pixels: as large as the letterbox, never below 1.
+inline float outputScale(int outW, int outH) {
+    const double fit = std::min(static_cast<double>(outW) / kScreenW, static_cast<double>(outH) / kScreenH);
+    return static_cast<float>(std::max(1.0, fit));
+}
+
 }  // namespace rt

@@ -149,11 +149,8 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
 
     // The output scale comes from the pixels we really got (high-DPI
     // displays give more than the window size says).
-    int outW = kScreenW, outH = kScreenH;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    const float scale = dummy ? 1.0f
-                              : static_cast<float>(std::max(1.0, std::min(static_cast<double>(outW) / kScreenW,
-                                                                          static_cast<double>(outH) / kScreenH)));
+    SDL_GetRendererOutputSize(renderer_, &outW_, &outH_);
+    const float scale = outputScale(outW_, outH_);
 
     if (TTF_Init() != 0) {
         error = std::string("cannot start SDL_ttf: ") + oneLine(TTF_GetError());
@@ -270,11 +267,39 @@ void SdlApp::show(bool all) {
     ++presents_;
 }
 
+bool SdlApp::followOutputSize(bool atOnce) {
+    if (!renderer_ || !canvas_) return false;
+    // With a target set, SDL gives the target's size.
+    SDL_SetRenderTarget(renderer_, nullptr);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    if (w != outW_ || h != outH_) {
+        outW_ = w;
+        outH_ = h;
+        outChangedAt_ = SDL_GetTicks64();
+        windowDirty_ = true;
+    }
+    const float want = outputScale(w, h);
+    if (want == canvas_->scale() || want == failedScale_) return false;
+    if (!atOnce && SDL_GetTicks64() - outChangedAt_ < kRescaleRestMs) return false;
+    const float was = canvas_->scale();
+    std::string err;
+    if (!canvas_->setScale(want, err)) {
+        // Too large a target for this renderer: keep the last scale, stretched.
+        std::fprintf(stderr, "tamberlo: %s\n", oneLine(err).c_str());
+        failedScale_ = want;
+        if (!canvas_->setScale(was, err)) std::fprintf(stderr, "tamberlo: %s\n", oneLine(err).c_str());
+    }
+    windowDirty_ = true;
+    return canvas_->scale() != was;
+}
+
 void SdlApp::takeWindowEvents() {
     if (input_.takeRepaint()) {
         windowDirty_ = true;
         canvas_->invalidate();
     }
+    followOutputSize();
 }
 
 bool SdlApp::saveFrame(const std::string& path, std::string& error) {

@@ -78,6 +78,12 @@ public:
 
     // Copies the last frame to the window, letterboxed, and shows it.
     void present();
+    // Keeps the picture's scale at the window's pixel size. A size that
+    // keeps changing (a border being dragged) is followed once it has
+    // rested for kRescaleRestMs, unless atOnce; until then the picture is
+    // stretched. True when the scale changed.
+    bool followOutputSize(bool atOnce = false);
+    static constexpr Uint64 kRescaleRestMs = 250;
     // Frames shown so far; the loop shows none in which nothing changed.
     std::uint64_t presents() const { return presents_; }
     // True when a GL renderer that runs on the CPU was put aside for SDL's
@@ -121,6 +127,9 @@ private:
     bool keepsWindowPixels_ = false;
     bool windowDirty_ = true;  // the window does not show the target as it is
     std::uint64_t presents_ = 0;
+    int outW_ = 0, outH_ = 0;
+    Uint64 outChangedAt_ = 0;
+    float failedScale_ = 0;
 };
 
 }  // namespace rt

@@ -194,11 +194,42 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, const SpriteBank& bank, std::string
 }
 
 SdlCanvas::~SdlCanvas() {
+    dropTextures();
+    for (TTF_Font* f : fonts_) TTF_CloseFont(f);
+}
+
+void SdlCanvas::dropTextures() {
     for (Slot& s : slots_)
         if (s.tex) SDL_DestroyTexture(s.tex);
+    slots_.clear();
+    frameSlots_.clear();
+    slotByKey_.clear();
+    nextPreload_ = 0;
     for (CachedText& t : lru_) SDL_DestroyTexture(t.tex);
-    for (TTF_Font* f : fonts_) TTF_CloseFont(f);
+    lru_.clear();
+    byKey_.clear();
+    textEvicted_ = true;
     if (target_) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+    cmds_.clear();
+    lastCmds_.clear();
+    fullNext_ = true;
+}
+
+bool SdlCanvas::setScale(float scale, std::string& error) {
+    if (scale <= 0) scale = 1.0f;
+    if (scale == scale_ && target_ != nullptr) return true;
+    dropTextures();
+    scale_ = scale;
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        if (TTF_SetFontSize(fonts_[i], std::max(1, toDevice(static_cast<float>(fontSizes_[i]), scale_))) != 0) {
+            error = std::string("cannot resize a font: ") + TTF_GetError();
+            return false;
+        }
+        lineSkip_[i] = TTF_FontLineSkip(fonts_[i]);
+    }
+    indexSprites();
+    return createTarget(error);
 }
 
 bool SdlCanvas::fontsPresent(const std::string& fontDir, const std::vector<FontDef>& fonts, std::string& error) {
@@ -223,6 +254,7 @@ bool SdlCanvas::openFonts(const std::string& fontDir, const std::vector<FontDef>
             return false;
         }
         fonts_.push_back(f);
+        fontSizes_.push_back(def.size);
         lineSkip_.push_back(TTF_FontLineSkip(f));
     }
     return true;

@@ -57,6 +57,11 @@ public:
 
     // The next frame is drawn whole, whatever the last one was.
     void invalidate() { fullNext_ = true; }
+    // A new output scale, between frames: the target, the sprites and the
+    // fonts are made again at it (sprites as they are next needed); the
+    // next frame is drawn whole. False with a reason when the target
+    // cannot be made.
+    bool setScale(float scale, std::string& error);
 
     // What the last endFrame() did to the target.
     enum class Redraw { Nothing, Partly, Whole };
@@ -131,6 +136,7 @@ private:
     const CachedText* cachedLine(std::string_view line, int font, Color c);
     void trimTextCache();
     void complainOnce(const std::string& what, const std::string& message);
+    void dropTextures();
 
     // Drawing the recorded frame.
     void render();
@@ -147,7 +153,8 @@ private:
     int targetW_ = 0, targetH_ = 0;
 
     std::vector<TTF_Font*> fonts_;
-    std::vector<int> lineSkip_;  // device pixels
+    std::vector<int> fontSizes_;  // logical pixels
+    std::vector<int> lineSkip_;   // device pixels
 
     std::vector<Slot> slots_;
     std::vector<std::vector<int>> frameSlots_;  // [sprite][frame] -> slot
