@@ -6,9 +6,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/art.hpp"
@@ -340,8 +342,9 @@ TEST_F(sdlFrames, OpaquePicturesAreCopiedWithoutBlending) {
 // ---- The loop -------------------------------------------------------------------
 
 // Stands still but for one step right at frame 20; asks for a repaint as
-// an uncovered window would at frame 40; stops the loop at frame 60. It
-// notes what the app had shown and drawn by each frame.
+// an uncovered window would at frame 40; stalls at frame 50; stops the
+// loop at frame 60. It notes what the app had shown and drawn by each
+// frame.
 struct Still : Instance {
     Still(SpriteId s, SdlApp& a) : Instance(0), app(a) {
         setSprite(s);
@@ -359,6 +362,7 @@ struct Still : Instance {
             e.window.event = SDL_WINDOWEVENT_EXPOSED;
             SDL_PushEvent(&e);
         }
+        if (f == 50) std::this_thread::sleep_for(std::chrono::milliseconds(80));  // a stall
         if (f == 60) std::raise(SIGTERM);
     }
     SdlApp& app;
@@ -386,6 +390,11 @@ TEST_F(sdlFrames, TheLoopShowsOnlyFramesThatChangedAndAllOfItWhenUncovered) {
     EXPECT_EQ(at(40), settled + 1);
     EXPECT_EQ(at(50), settled + 2);  // uncovered: shown again
     EXPECT_EQ(at(60), settled + 2);
+    // After the stall the loop caught up: several frames in a turn, drawn once.
+    const SdlApp::LoopStats& st = app.loopStats();
+    EXPECT_EQ(app.canvas().frames(), st.turns);
+    EXPECT_GE(st.frames, st.turns + 3);
+    EXPECT_LE(app.presents(), st.turns);
     bool wholeAfterExpose = false;
     for (int f = 41; f <= 50; ++f) wholeAfterExpose = wholeAfterExpose || still->redraws[static_cast<std::size_t>(f - 1)] == Redraw::Whole;
     EXPECT_TRUE(wholeAfterExpose);

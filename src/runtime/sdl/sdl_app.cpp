@@ -327,6 +327,13 @@ bool SdlApp::saveFrame(const std::string& path, std::string& error) {
 
 int SdlApp::run(Runtime& rt) {
     if (!canvas_) return 1;
+    while (turn(rt)) {
+    }
+    return 0;
+}
+
+bool SdlApp::turn(Runtime& rt) {
+    if (!canvas_ || rt.quitRequested()) return false;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const double period = freq / kFramesPerSecond;  // counter ticks per logic frame
     // After a stall (a dragged window, a slow disk) the game does not race
@@ -335,44 +342,50 @@ int SdlApp::run(Runtime& rt) {
     const bool wantShot = !options_.screenshotPath.empty();
     const std::int64_t shotFrame = std::max<std::int64_t>(1, options_.screenshotFrame);
 
-    Uint64 last = SDL_GetPerformanceCounter();
-    double due = period;  // the first frame at once
-    while (!rt.quitRequested()) {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        due = std::min(due + static_cast<double>(now - last), kMaxCatchUp * period);
-        last = now;
-        // Catch-up frames run logic only; one picture per turn.
-        int ran = 0;
-        while (due >= period && !rt.quitRequested()) {
-            rt.tick(input_.next());
-            due -= period;
-            ++ran;
-            if (wantShot && rt.frameIndex() == shotFrame) break;  // drawn and saved below
-        }
-        if (rt.quitRequested()) break;
-        if (ran > 0) {
-            takeWindowEvents();
-            rt.draw();
-            rt.finish();
-            if (wantShot && rt.frameIndex() == shotFrame) {
-                std::string err;
-                if (!saveFrame(options_.screenshotPath, err)) std::fprintf(stderr, "tamberlo: %s\n", err.c_str());
-            }
-            // A frame that looks like the last one is not shown again.
-            if (windowDirty_ || canvas_->lastRedraw() != SdlCanvas::Redraw::Nothing) show(false);
-        }
-
-        // The rest of this frame: make the sprites not drawn yet, then sleep.
-        auto msLeft = [&] {
-            return (period - due - static_cast<double>(SDL_GetPerformanceCounter() - last)) * 1000.0 / freq;
-        };
-        if (!canvas_->allPreloaded() && msLeft() > 3.0) canvas_->preload(msLeft() - 2.0);
-        // To the microsecond: SDL_Delay's whole milliseconds left up to one
-        // in every frame to be spun away on the clock.
-        if (const double left = msLeft(); left > 0.0)
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (!looping_) {
+        looping_ = true;
+        last_ = now;
+        due_ = period;  // the first frame at once
     }
-    return 0;
+    due_ = std::min(due_ + static_cast<double>(now - last_), kMaxCatchUp * period);
+    last_ = now;
+    // Catch-up frames run logic only; one picture per turn.
+    int ran = 0;
+    while (due_ >= period && !rt.quitRequested()) {
+        rt.tick(input_.next());
+        due_ -= period;
+        ++ran;
+        if (wantShot && rt.frameIndex() == shotFrame) break;  // drawn and saved below
+    }
+    if (rt.quitRequested()) return false;
+    if (ran > 0) {
+        takeWindowEvents();
+        rt.draw();
+        rt.finish();
+        if (wantShot && rt.frameIndex() == shotFrame) {
+            std::string err;
+            if (!saveFrame(options_.screenshotPath, err)) std::fprintf(stderr, "tamberlo: %s\n", err.c_str());
+        }
+        // A frame that looks like the last one is not shown again.
+        if (windowDirty_ || canvas_->lastRedraw() != SdlCanvas::Redraw::Nothing) show(false);
+        const double workMs = static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 / freq;
+        ++stats_.turns;
+        stats_.frames += static_cast<std::uint64_t>(ran);
+        stats_.workMs += workMs;
+        stats_.busiestMs = std::max(stats_.busiestMs, workMs);
+    }
+
+    // The rest of this frame: make the sprites not drawn yet, then sleep.
+    auto msLeft = [&] {
+        return (period - due_ - static_cast<double>(SDL_GetPerformanceCounter() - last_)) * 1000.0 / freq;
+    };
+    if (!canvas_->allPreloaded() && msLeft() > 3.0) canvas_->preload(msLeft() - 2.0);
+    // To the microsecond: SDL_Delay's whole milliseconds left up to one
+    // in every frame to be spun away on the clock.
+    if (const double left = msLeft(); left > 0.0)
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+    return !rt.quitRequested();
 }
 
 }  // namespace rt

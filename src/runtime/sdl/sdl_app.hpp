@@ -75,6 +75,19 @@ public:
     // 60 logic frames a second until the runtime asks to quit (also on
     // SIGINT, SIGTERM or the window's close button); returns 0.
     int run(Runtime& rt);
+    // One turn of that loop: the logic frames that are due (several after
+    // a stall), one draw, at most one present, then the rest of the frame
+    // asleep. False once the runtime asks to quit.
+    bool turn(Runtime& rt);
+    // What the turns did so far, for benchmarks and tests.
+    struct LoopStats {
+        std::uint64_t turns = 0;   // turns that ran logic
+        std::uint64_t frames = 0;  // logic frames
+        double workMs = 0;         // the turns' time awake
+        double busiestMs = 0;      // the longest of them
+    };
+    const LoopStats& loopStats() const { return stats_; }
+    void resetLoopStats() { stats_ = {}; }
 
     // Copies the last frame to the window, letterboxed, and shows it.
     void present();
@@ -130,6 +143,10 @@ private:
     int outW_ = 0, outH_ = 0;
     Uint64 outChangedAt_ = 0;
     float failedScale_ = 0;
+    LoopStats stats_;
+    bool looping_ = false;
+    Uint64 last_ = 0;  // counter at the start of the last turn
+    double due_ = 0;   // counter ticks of logic not yet run
 };
 
 }  // namespace rt

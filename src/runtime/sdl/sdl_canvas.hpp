@@ -68,6 +68,8 @@ public:
     Redraw lastRedraw() const { return lastRedraw_; }
     // The device-pixel rectangles it redrew (the whole target for Whole).
     const std::vector<SDL_Rect>& lastDamage() const { return damage_; }
+    // Frames begun so far.
+    std::uint64_t frames() const { return frameNo_; }
     // Above this share of the target a frame is drawn whole.
     static constexpr double kWholeShare = 0.5;
 
