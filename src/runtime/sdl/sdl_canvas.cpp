@@ -15,7 +15,16 @@ namespace {
 
 constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
 
-int toDevice(float v, float s) { return static_cast<int>(std::lround(v * s)); }
+// std::lround without the library call, which showed up in every frame:
+// the fraction of a float below 2^23 is exact, so this rounds the same.
+int toDevice(float v, float s) {
+    const float d = v * s;
+    int i = static_cast<int>(d);
+    const float frac = d - static_cast<float>(i);
+    if (frac >= 0.5f) ++i;
+    if (frac <= -0.5f) --i;
+    return i;
+}
 
 SurfacePtr makeSurface(int w, int h) {
     return {SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kFormat), &SDL_FreeSurface};
@@ -202,6 +211,7 @@ void SdlCanvas::dropTextures() {
     for (Slot& s : slots_)
         if (s.tex) SDL_DestroyTexture(s.tex);
     slots_.clear();
+    spriteIndex_.clear();
     frameSlots_.clear();
     slotByKey_.clear();
     nextPreload_ = 0;
@@ -284,11 +294,10 @@ bool SdlCanvas::createTarget(std::string& error) {
 }
 
 void SdlCanvas::indexSprites() {
-    for (auto id = static_cast<SpriteId>(frameSlots_.size()); id < bank_.size(); ++id) {
+    for (auto id = static_cast<SpriteId>(spriteIndex_.size()); id < bank_.size(); ++id) {
         const SpriteDef& def = bank_.get(id);
         const int w = toDevice(static_cast<float>(def.w), scale_), h = toDevice(static_cast<float>(def.h), scale_);
-        std::vector<int> frames;
-        frames.reserve(def.frames.size());
+        spriteIndex_.push_back({static_cast<int>(frameSlots_.size()), static_cast<int>(def.frames.size()), def.ox, def.oy});
         for (std::size_t f = 0; f < def.frames.size(); ++f) {
             std::string key = frameKey(w, h, def.frames[f]);
             auto [it, fresh] = slotByKey_.try_emplace(std::move(key), static_cast<int>(slots_.size()));
@@ -301,9 +310,8 @@ void SdlCanvas::indexSprites() {
                 if (w <= 0 || h <= 0 || def.frames[f].layers.empty()) s.state = Slot::Failed;
                 slots_.push_back(s);
             }
-            frames.push_back(it->second);
+            frameSlots_.push_back(it->second);
         }
-        frameSlots_.push_back(std::move(frames));
     }
 }
 
@@ -373,7 +381,7 @@ void SdlCanvas::rasterise(Slot& slot) {
 
 void SdlCanvas::preload(double budgetMs) {
     if (budgetMs <= 0) return;
-    if (frameSlots_.size() < static_cast<std::size_t>(bank_.size())) indexSprites();
+    if (spriteIndex_.size() < static_cast<std::size_t>(bank_.size())) indexSprites();
     const Uint64 start = SDL_GetPerformanceCounter();
     const double ticksPerMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
     while (nextPreload_ < slots_.size()) {
@@ -385,13 +393,13 @@ void SdlCanvas::preload(double budgetMs) {
 
 SdlCanvas::Slot* SdlCanvas::readySlot(SpriteId id, int frame) {
     if (id < 0) return nullptr;
-    if (static_cast<std::size_t>(id) >= frameSlots_.size()) {
+    if (static_cast<std::size_t>(id) >= spriteIndex_.size()) {
         indexSprites();
-        if (static_cast<std::size_t>(id) >= frameSlots_.size()) return nullptr;
+        if (static_cast<std::size_t>(id) >= spriteIndex_.size()) return nullptr;
     }
-    const std::vector<int>& frames = frameSlots_[static_cast<std::size_t>(id)];
-    if (frame < 0 || static_cast<std::size_t>(frame) >= frames.size()) return nullptr;
-    Slot& s = slots_[static_cast<std::size_t>(frames[static_cast<std::size_t>(frame)])];
+    const SpriteIndex& si = spriteIndex_[static_cast<std::size_t>(id)];
+    if (frame < 0 || frame >= si.frames) return nullptr;
+    Slot& s = slots_[static_cast<std::size_t>(frameSlots_[static_cast<std::size_t>(si.firstSlot + frame)])];
     if (s.state == Slot::Pending) rasterise(s);
     return s.tex ? &s : nullptr;
 }
@@ -405,7 +413,7 @@ void SdlCanvas::beginFrame() {
     ++frameNo_;
     inFrame_ = true;
     cmds_.clear();
-    texts_.clear();
+    nTexts_ = 0;
 }
 
 void SdlCanvas::endFrame() {
@@ -415,6 +423,7 @@ void SdlCanvas::endFrame() {
     textEvicted_ = false;
     inFrame_ = false;
     trimTextCache();  // lines the frame kept past the cache's size
+    texts_.resize(nTexts_);
     std::swap(texts_, lastTexts_);
 }
 
@@ -423,14 +432,14 @@ void SdlCanvas::sprite(SpriteId id, int frame, float x, float y, float alpha) {
     if (slot == nullptr) return;
     const auto a = static_cast<std::uint8_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
     if (a == 0) return;
-    const SpriteDef& def = bank_.get(id);
+    const SpriteIndex& si = spriteIndex_[static_cast<std::size_t>(id)];
     Cmd c;
     c.kind = Cmd::Sprite;
     c.slot = static_cast<int>(slot - slots_.data());
     c.key = static_cast<std::uint64_t>(c.slot) << 8 | a;
     c.opaque = slot->opaque && a == 255;
     // Whole device pixels: the texture was made at this size, copy it 1:1.
-    c.box = {toDevice(x - def.ox, scale_), toDevice(y - def.oy, scale_), slot->w, slot->h};
+    c.box = {toDevice(x - si.ox, scale_), toDevice(y - si.oy, scale_), slot->w, slot->h};
     cmds_.push_back(c);
 }
 
@@ -452,23 +461,34 @@ void SdlCanvas::line(float x1, float y1, float x2, float y2, Color c, float widt
     Cmd k;
     k.kind = Cmd::Line;
     k.key = packColor(c);
-    k.x1 = x1 * scale_;
-    k.y1 = y1 * scale_;
-    k.x2 = x2 * scale_;
-    k.y2 = y2 * scale_;
-    k.width = width * scale_;
+    Cmd::Segment& g = k.line;
+    g = {x1 * scale_, y1 * scale_, x2 * scale_, y2 * scale_, width * scale_};
     // Every pixel it may touch, with a pixel to spare for rounding.
-    const float pad = std::max(k.width, 1.0f) / 2 + 1;
-    const int bx0 = static_cast<int>(std::floor(std::min(k.x1, k.x2) - pad));
-    const int by0 = static_cast<int>(std::floor(std::min(k.y1, k.y2) - pad));
-    const int bx1 = static_cast<int>(std::ceil(std::max(k.x1, k.x2) + pad));
-    const int by1 = static_cast<int>(std::ceil(std::max(k.y1, k.y2) + pad));
+    const float pad = std::max(g.width, 1.0f) / 2 + 1;
+    const int bx0 = static_cast<int>(std::floor(std::min(g.x1, g.x2) - pad));
+    const int by0 = static_cast<int>(std::floor(std::min(g.y1, g.y2) - pad));
+    const int bx1 = static_cast<int>(std::ceil(std::max(g.x1, g.x2) + pad));
+    const int by1 = static_cast<int>(std::ceil(std::max(g.y1, g.y2) + pad));
     k.box = {bx0, by0, bx1 - bx0, by1 - by0};
     cmds_.push_back(k);
 }
 
-const SdlCanvas::CachedText* SdlCanvas::cachedLine(std::string_view line, int font, Color c) {
+// Most lines of a frame are the last frame's at the same place in its
+// list: found so, they need no key and no hash.
+SdlCanvas::CachedText* SdlCanvas::lastFramesLine(std::string_view line, int font, Color c) {
+    const std::size_t i = cmds_.size();
+    if (textEvicted_ || i >= lastCmds_.size() || lastCmds_[i].kind != Cmd::Text) return nullptr;
+    CachedText* t = lastCmds_[i].text;
+    if (t->font != font || !(t->color == c) || t->line() != line) return nullptr;
+    lru_.splice(lru_.begin(), lru_, t->self);
+    t->usedIn = frameNo_;
+    return t;
+}
+
+SdlCanvas::CachedText* SdlCanvas::cachedLine(std::string_view line, int font, Color c) {
     if (line.empty() || font < 0 || static_cast<std::size_t>(font) >= fonts_.size()) return nullptr;
+    if (inFrame_)
+        if (CachedText* t = lastFramesLine(line, font, c)) return t;
     scratch_.clear();
     scratch_.append(reinterpret_cast<const char*>(&font), sizeof font);
     const char rgba[4] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b), static_cast<char>(c.a)};
@@ -493,7 +513,8 @@ const SdlCanvas::CachedText* SdlCanvas::cachedLine(std::string_view line, int fo
     if (tex == nullptr) return nullptr;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-    lru_.push_front({scratch_, tex, w, h, ++textSerial_, inFrame_ ? frameNo_ : 0});
+    lru_.push_front({scratch_, tex, w, h, ++textSerial_, inFrame_ ? frameNo_ : 0, {}, font, c});
+    lru_.front().self = lru_.begin();
     byKey_.emplace(std::string_view(lru_.front().key), lru_.begin());
     trimTextCache();
     return &lru_.front();
@@ -516,7 +537,7 @@ void SdlCanvas::setTextCacheCapacity(std::size_t n) {
 }
 
 SDL_Texture* SdlCanvas::textTexture(std::string_view line, int font, Color c) {
-    const CachedText* t = cachedLine(line, font, c);
+    CachedText* t = cachedLine(line, font, c);
     return t ? t->tex : nullptr;
 }
 
@@ -533,7 +554,7 @@ void SdlCanvas::text(std::string_view s, float x, float y, int font, Color c, Al
     for (std::size_t start = 0;; top += skip) {
         const std::size_t end = s.find('#', start);
         const std::string_view ln = s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (const CachedText* t = cachedLine(ln, font, c)) {
+        if (CachedText* t = cachedLine(ln, font, c)) {
             // Whole device pixels keep the glyphs as sharp as they were made.
             int dx = left;
             if (align == Align::Center) dx = left - t->w / 2;
@@ -544,10 +565,13 @@ void SdlCanvas::text(std::string_view s, float x, float y, int font, Color c, Al
             k.key = t->serial;
             k.text = t;
             cmds_.push_back(k);
-            texts_.push_back({std::string(ln),
-                              {static_cast<float>(dx) / scale_, static_cast<float>(top) / scale_,
-                               static_cast<float>(t->w) / scale_, static_cast<float>(skip) / scale_},
-                              font});
+            // Into the strings of two frames ago: no allocation once they are long enough.
+            if (nTexts_ == texts_.size()) texts_.emplace_back();
+            TextRect& tr = texts_[nTexts_++];
+            tr.text.assign(ln);
+            tr.rect = {static_cast<float>(dx) / scale_, static_cast<float>(top) / scale_,
+                       static_cast<float>(t->w) / scale_, static_cast<float>(skip) / scale_};
+            tr.font = font;
         }
         if (end == std::string_view::npos) break;
         start = end + 1;
@@ -672,18 +696,19 @@ void SdlCanvas::issue(const Cmd& c) {
     case Cmd::Line: {
         const Color col = unpackColor(c.key);
         SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
-        const float dx = c.x2 - c.x1, dy = c.y2 - c.y1, len = std::hypot(dx, dy);
-        if (c.width <= 1.0f || len == 0.0f) {
-            SDL_RenderDrawLineF(renderer_, c.x1, c.y1, c.x2, c.y2);
+        const Cmd::Segment& g = c.line;
+        const float dx = g.x2 - g.x1, dy = g.y2 - g.y1, len = std::hypot(dx, dy);
+        if (g.width <= 1.0f || len == 0.0f) {
+            SDL_RenderDrawLineF(renderer_, g.x1, g.y1, g.x2, g.y2);
             break;
         }
         // A quad as wide as the line, centred on it.
-        const float nx = -dy / len * c.width / 2, ny = dx / len * c.width / 2;
+        const float nx = -dy / len * g.width / 2, ny = dx / len * g.width / 2;
         const SDL_Color sc{col.r, col.g, col.b, col.a};
-        const SDL_Vertex v[4] = {{{c.x1 + nx, c.y1 + ny}, sc, {0, 0}},
-                                 {{c.x2 + nx, c.y2 + ny}, sc, {0, 0}},
-                                 {{c.x2 - nx, c.y2 - ny}, sc, {0, 0}},
-                                 {{c.x1 - nx, c.y1 - ny}, sc, {0, 0}}};
+        const SDL_Vertex v[4] = {{{g.x1 + nx, g.y1 + ny}, sc, {0, 0}},
+                                 {{g.x2 + nx, g.y2 + ny}, sc, {0, 0}},
+                                 {{g.x2 - nx, g.y2 - ny}, sc, {0, 0}},
+                                 {{g.x1 - nx, g.y1 - ny}, sc, {0, 0}}};
         static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, nullptr, v, 4, kIdx, 6);
         break;

@@ -109,11 +109,16 @@ private:
         enum State : std::uint8_t { Pending, Ready, Failed } state = Pending;
     };
     struct CachedText {
-        std::string key;
+        std::string key;  // font, colour, then the line
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
         std::uint64_t serial = 0;  // never reused, unlike the texture's address
         std::uint64_t usedIn = 0;  // the last frame that drew it
+        std::list<CachedText>::iterator self;
+        int font = 0;
+        Color color;
+        std::string_view line() const { return std::string_view(key).substr(kLineAt); }
+        static constexpr std::size_t kLineAt = sizeof(int) + 4;
     };
     // One recorded call, in device pixels.
     struct Cmd {
@@ -121,13 +126,17 @@ private:
         bool opaque = false;  // covers its whole box with opaque pixels
         SDL_Rect box{};       // where it can touch; the copy's place for sprites and text
         std::uint64_t key = 0;  // slot and alpha, colour, or the text's serial
-        int slot = -1;
-        const CachedText* text = nullptr;  // valid while its frame is drawn
-        float x1 = 0, y1 = 0, x2 = 0, y2 = 0, width = 0;  // lines
+        struct Segment {
+            float x1, y1, x2, y2, width;
+        };
+        int slot = -1;                // sprites
+        CachedText* text = nullptr;  // valid while its frame is drawn
+        Segment line{};
         bool operator==(const Cmd& o) const {
             return kind == o.kind && key == o.key && box.x == o.box.x && box.y == o.box.y && box.w == o.box.w &&
                    box.h == o.box.h &&
-                   (kind != Line || (x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 && width == o.width));
+                   (kind != Line || (line.x1 == o.line.x1 && line.y1 == o.line.y1 && line.x2 == o.line.x2 &&
+                                     line.y2 == o.line.y2 && line.width == o.line.width));
         }
     };
 
@@ -135,7 +144,8 @@ private:
     Slot* readySlot(SpriteId id, int frame);
     void rasterise(Slot& slot);
     SurfacePtr loadSvg(const SpriteLayer& layer, int w, int h, const std::string& spriteName);
-    const CachedText* cachedLine(std::string_view line, int font, Color c);
+    CachedText* cachedLine(std::string_view line, int font, Color c);
+    CachedText* lastFramesLine(std::string_view line, int font, Color c);
     void trimTextCache();
     void complainOnce(const std::string& what, const std::string& message);
     void dropTextures();
@@ -159,7 +169,13 @@ private:
     std::vector<int> lineSkip_;   // device pixels
 
     std::vector<Slot> slots_;
-    std::vector<std::vector<int>> frameSlots_;  // [sprite][frame] -> slot
+    struct SpriteIndex {
+        int firstSlot = 0;  // in frameSlots_
+        int frames = 0;
+        float ox = 0, oy = 0;
+    };
+    std::vector<SpriteIndex> spriteIndex_;  // by sprite id
+    std::vector<int> frameSlots_;           // [firstSlot + frame] -> slot
     std::unordered_map<std::string, int> slotByKey_;
     std::unordered_map<std::string, std::string> svgFiles_;  // path -> contents
     std::size_t nextPreload_ = 0;
@@ -182,6 +198,7 @@ private:
     std::vector<int> diffV_, diffTrace_;
 
     std::vector<TextRect> texts_, lastTexts_;
+    std::size_t nTexts_ = 0;  // of texts_ used by the open frame
     std::set<std::string> complained_;
 };
 
