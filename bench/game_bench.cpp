@@ -1,30 +1,24 @@
 // Frame cost of the game: logic alone (headless recorder) and logic plus
 // drawing on SDL's software renderer (dummy video driver), the busiest
-// state against the empty game screen, whole games, and start-up.
+// state against the empty game screen, the draw pass of a frame in which
+// nothing changed against one drawn whole, whole games, and start-up.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
-#include "app/art.hpp"
-#include "app/headless_game.hpp"
-#include "app/screens.hpp"
 #include "app/sdl_options.hpp"
-#include "draw/draw.hpp"
-#include "shell/layout.hpp"
+#include "busy_game.hpp"
 
 namespace {
 
 // One SDL back end for every benchmark that draws for real.
 rt::SdlApp* sdl() {
     static rt::SdlApp* app = [] {
-        static rt::SpriteBank sprites;
-        static rt::SoundBank sounds;
-        tamberlo::art::registerSprites(sprites);
-        tamberlo::registerSounds(sounds);
+        static bench::GameTables t;
         auto* a = new rt::SdlApp;
         std::string error;
-        if (!a->init(tamberlo::sdlOptions("bench"), sprites, sounds, error)) {
+        if (!a->init(tamberlo::sdlOptions("bench"), t.sprites, t.sounds, error)) {
             delete a;
             return static_cast<rt::SdlApp*>(nullptr);
         }
@@ -33,52 +27,18 @@ rt::SdlApp* sdl() {
     return app;
 }
 
-struct Game {
-    rt::Mt64Random random{7};
-    std::unique_ptr<tamberlo::HeadlessGame> g;
-    bool render;
+// As the loop does: a frame that looks like the last is not shown.
+void presentIfChanged() {
+    if (sdl()->canvas().lastRedraw() != rt::SdlCanvas::Redraw::Nothing) sdl()->present();
+}
 
-    explicit Game(bool drawForReal) : render(drawForReal && sdl() != nullptr) {
-        g = std::make_unique<tamberlo::HeadlessGame>(std::make_unique<rt::FileIniStore>("/dev/null/none.ini"), random,
-                                                     rt::PlatformKind::Other, render ? &sdl()->canvas() : nullptr);
-        g->game.seed = [] { return 7; };
-        g->runtime.start(tamberlo::GameStart);
-        pressKind(tamberlo::KPlay);
-        frame();
-    }
-    void frame(std::optional<rt::Point> p = {}) {
-        rt::FrameInput in;
-        in.press = p;
-        g->runtime.runFrame(in);
-        if (render) sdl()->present();
-    }
-    void pressKind(rt::KindId k) {
-        rt::Instance* in = g->runtime.first(k);
-        rt::Rect b = in->worldBox();
-        frame(rt::Point{b.x + b.w / 2, b.y + b.h / 2});
-    }
-    void pressCell(int n) { frame(rt::Point{tamberlo::layout::game::boardX(n), tamberlo::layout::game::boardY(n)}); }
-    // Twenty cards of ten spots, overlapping enough to raise many stars.
-    void fillCards() {
-        g->game.s.prefs.speedpick = 3;
-        for (int k = 1; k <= 20; ++k) {
-            pressKind(tamberlo::cardButtonKind(k));
-            pressKind(tamberlo::KBetMax);
-            for (int i = 0; i < 10; ++i) pressCell((k * 3 + i * 7) % 80 + 1);
-            frame();
-        }
-        pressKind(tamberlo::KSwitch);
-        frame();
-    }
-    // The busiest state: all-cards view, stars, twenty balls standing. The
-    // draw timer is stopped there so that every measured frame is alike.
-    void busiest() {
-        fillCards();
-        pressKind(tamberlo::KStartRoll);
-        while (g->runtime.count(tamberlo::ballKind(20)) == 0) frame();
-        g->runtime.first(tamberlo::KStartRoll)->clearTimer(tamberlo::StartRoll::kDraw);
-        frame();
-    }
+struct Game : bench::BusyGame {
+    bool render;
+    explicit Game(bool drawForReal) : Game(drawForReal && sdl() != nullptr, 0) {}
+    Game(bool real, int)
+        : bench::BusyGame(real ? &sdl()->canvas() : nullptr, real ? std::function<void()>(presentIfChanged)
+                                                                 : std::function<void()>()),
+          render(real) {}
 };
 
 void counters(benchmark::State& state, Game& g) {
@@ -113,6 +73,36 @@ void BM_BusiestFrame(benchmark::State& state) {
     counters(state, g);
 }
 BENCHMARK(BM_BusiestFrame)->Arg(0)->Arg(1);
+
+// The game's draw pass alone in the busiest state, with its own draw
+// handlers: when nothing changed, against a frame drawn whole, taking turns.
+void BM_BusiestDrawPassUnchangedAgainstWhole(benchmark::State& state) {
+    Game g(true);
+    if (!g.render) {
+        state.SkipWithError("no SDL back end");
+        return;
+    }
+    g.busiest();
+    rt::SdlCanvas& c = sdl()->canvas();
+    using clock = std::chrono::steady_clock;
+    clock::duration unchanged{}, whole{};
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        g.g->runtime.draw();
+        auto t1 = clock::now();
+        c.invalidate();
+        g.g->runtime.draw();
+        SDL_RenderFlush(sdl()->renderer());
+        auto t2 = clock::now();
+        unchanged += t1 - t0;
+        whole += t2 - t1;
+    }
+    state.counters["unchanged/whole"] = std::chrono::duration<double>(unchanged).count() /
+                                        std::chrono::duration<double>(whole).count();
+    state.counters["unchanged_us"] =
+        std::chrono::duration<double, std::micro>(unchanged).count() / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BusiestDrawPassUnchangedAgainstWhole)->Unit(benchmark::kMillisecond);
 
 // A whole game at speed 3 as fast as the machine allows: frames per second,
 // and the slowest frame of the game.
@@ -160,17 +150,14 @@ void BM_StartUpGame(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         {
             // What main() does before its loop, then one frame presented.
-            rt::SpriteBank sprites;
-            tamberlo::art::registerSprites(sprites);
-            rt::SoundBank sounds;
-            tamberlo::registerSounds(sounds);
+            bench::GameTables t;
             rt::SdlApp app;
             std::string error;
-            if (!app.init(tamberlo::sdlOptions("bench"), sprites, sounds, error)) {
+            if (!app.init(tamberlo::sdlOptions("bench"), t.sprites, t.sounds, error)) {
                 state.SkipWithError(error.c_str());
                 return;
             }
-            tamberlo::SdlGame game(app, sprites, sounds, "/dev/null/none.ini");
+            tamberlo::SdlGame game(app, t.sprites, t.sounds, "/dev/null/none.ini");
             game.runtime.runFrame({});
             app.present();
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());

@@ -1,72 +1,115 @@
-// Drawing a busy frame through SdlCanvas against copying the very same
-// textures with bare SDL_RenderCopy calls, on the software renderer. The
-// canvas should cost at most 1.3 times the bare copies.
+// The game's busiest frame (twenty cards of ten spots, the stars, twenty
+// balls) through the game's canvas, against the very same draw list drawn
+// naively (clear, then a plain SDL_RenderCopy of every sprite and line of
+// text, blended), in one run on SDL's software renderer (dummy video
+// driver), at 1× and 2×. Timed, taking turns in each iteration:
+//   changed:   the frame in which the twentieth ball arrives, after the
+//              one before it (and back again: every frame is a change)
+//   unchanged: the same frame again
+//   whole:     the same frame drawn whole
+//   naive:     the plain copies
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "runtime/sdl/sdl_app.hpp"
-#include "shell/style.hpp"
+#include "app/sdl_options.hpp"
+#include "busy_game.hpp"
 
 namespace {
 
 using namespace rt;
 
-const char* kTile = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">
-  <defs><radialGradient id="g" cx="0.4" cy="0.35" r="0.7">
-    <stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="FILL"/></radialGradient></defs>
-  <rect x="2" y="2" width="44" height="44" rx="8" fill="url(#g)" stroke="#000000" stroke-opacity="0.3" stroke-width="2"/>
-</svg>)svg";
+// Records a frame's calls, to draw them again on any canvas.
+class Recorder final : public Canvas {
+public:
+    struct Call {
+        enum Kind { Sprite, Fill, Line, Text } kind = Sprite;
+        SpriteId id = kNoSprite;
+        int frame = 0;
+        float x = 0, y = 0, alpha = 1, x2 = 0, y2 = 0, width = 1;
+        Rect rect{};
+        Color color{};
+        std::string text{};
+        int font = 0;
+        Align align = Align::Left;
+    };
+    void beginFrame() override { calls.clear(); }
+    void sprite(SpriteId id, int frame, float x, float y, float alpha) override {
+        calls.push_back({.kind = Call::Sprite, .id = id, .frame = frame, .x = x, .y = y, .alpha = alpha});
+    }
+    void fillRect(const Rect& r, Color col) override { calls.push_back({.kind = Call::Fill, .rect = r, .color = col}); }
+    void line(float x1, float y1, float x2, float y2, Color col, float width) override {
+        calls.push_back({.kind = Call::Line, .x = x1, .y = y1, .x2 = x2, .y2 = y2, .width = width, .color = col});
+    }
+    void text(std::string_view s, float x, float y, int font, Color col, Align align) override {
+        calls.push_back(
+            {.kind = Call::Text, .x = x, .y = y, .color = col, .text = std::string(s), .font = font, .align = align});
+    }
+    void endFrame() override {}
 
-const char* kRing = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" viewBox="0 0 40 40">
-  <circle cx="20" cy="20" r="16" fill="none" stroke="FILL" stroke-width="5"/>
-</svg>)svg";
+    static void replay(const std::vector<Call>& calls, Canvas& to) {
+        to.beginFrame();
+        for (const Call& c : calls) {
+            switch (c.kind) {
+            case Call::Sprite: to.sprite(c.id, c.frame, c.x, c.y, c.alpha); break;
+            case Call::Fill: to.fillRect(c.rect, c.color); break;
+            case Call::Line: to.line(c.x, c.y, c.x2, c.y2, c.color, c.width); break;
+            case Call::Text: to.text(c.text, c.x, c.y, c.font, c.color, c.align); break;
+            }
+        }
+        to.endFrame();
+    }
 
-struct SpriteDraw {
-    SpriteId id;
-    int frame;
-    float x, y;
+    std::vector<Call> calls;
 };
-struct TextDraw {
-    std::string s;
-    float x, y;
-    int font;
-    Color c;
-    Align align;
-};
-struct Copy {
-    SDL_Texture* tex;
-    SDL_Rect dst;
-};
 
-std::string hex(Color c) {
-    char b[8];
-    std::snprintf(b, sizeof b, "#%02x%02x%02x", c.r, c.g, c.b);
-    return b;
-}
+// A draw list as plain copies: the textures a canvas made, where it put them.
+struct Plain {
+    struct Op {
+        SDL_Texture* tex = nullptr;
+        SDL_Rect dst{};
+        Uint8 alpha = 255;
+        bool fill = false;
+        Color color;
+    };
+    std::vector<Op> ops;
+    SDL_Texture* target = nullptr;
 
-SpriteLayer svg(const char* file, Color fill) {
-    SpriteLayer l;
-    l.svg = file;
-    l.replace = {{"FILL", hex(fill)}};
-    return l;
-}
+    void draw(SDL_Renderer* r) const {
+        SDL_SetRenderTarget(r, target);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        for (const Op& o : ops) {
+            if (o.fill) {
+                SDL_SetRenderDrawColor(r, o.color.r, o.color.g, o.color.b, o.color.a);
+                SDL_RenderFillRect(r, &o.dst);
+                continue;
+            }
+            SDL_SetTextureAlphaMod(o.tex, o.alpha);
+            SDL_RenderCopy(r, o.tex, nullptr, &o.dst);
+        }
+        SDL_RenderFlush(r);
+    }
+};
 
 struct Scene {
-    SpriteBank bank;
-    SoundBank sounds;
-    std::string dir;
+    bench::GameTables tables;
+    SpriteBank& bank = tables.sprites;
     SdlApp app;
-    std::vector<SpriteDraw> sprites;
-    std::vector<TextDraw> texts;
-    std::vector<Copy> copies;
+    std::vector<Recorder::Call> before, arrived;  // the frames before and with the 20th ball
+    struct AtScale {
+        std::unique_ptr<SdlCanvas> canvas, naive;
+        Plain plain;
+    };
+    AtScale at[2];  // 1× and 2×
     bool ok = false;
 
     Scene() {
@@ -74,103 +117,83 @@ struct Scene {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        char tmpl[] = "/tmp/tamberlo-bench-XXXXXX";
-        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
-        std::ofstream(dir + "/tile.svg") << kTile;
-        std::ofstream(dir + "/ring.svg") << kRing;
-
-        namespace st = tamberlo::style;
-        SpriteDef cell{"sCell", 48, 48, 0, 0, {{{svg("tile.svg", st::kIvory)}}, {{svg("tile.svg", st::kGold)}}}};
-        const SpriteId cellId = bank.add(cell);
-        SpriteDef mark{"sMark", 40, 40, 20, 20, {}};
-        for (int k = 1; k <= 20; ++k) mark.frames.push_back({{svg("ring.svg", st::kCardColors[static_cast<std::size_t>(k)])}});
-        const SpriteId markId = bank.add(mark);
-        SpriteDef ball{"sBall", 40, 40, 20, 20, {{{svg("tile.svg", {231, 60, 50, 255})}}}};
-        const SpriteId ballId = bank.add(ball);
-        SpriteDef button{"sButton", 96, 36, 48, 18, {}};
-        for (const char* caption : {"START", "ERASE", "QUICK", "BET +", "BET -"}) {
-            SpriteLayer t;
-            t.text = caption;
-            t.font = st::kButton;
-            t.color = st::kInk;
-            t.tx = 48;
-            t.ty = 18;
-            button.frames.push_back({{svg("tile.svg", st::kSoft), t}});
-        }
-        const SpriteId buttonId = bank.add(button);
-
-        // The busiest state: a full board, twenty cards' marks, twenty balls,
-        // the controls, and the HUD.
-        for (int n = 0; n < 80; ++n) {
-            const float x = 300.0f + static_cast<float>(n % 10) * 50.0f, y = 80.0f + static_cast<float>(n / 10) * 50.0f;
-            sprites.push_back({cellId, n % 4 == 0, x, y});
-            texts.push_back({std::to_string(n + 1), x + 24, y + 12, st::kCell, n % 4 == 0 ? st::kIvory : st::kInk, Align::Center});
-        }
-        for (int m = 0; m < 200; ++m)
-            sprites.push_back({markId, m % 20, 324.0f + static_cast<float>(m % 10) * 50.0f, 104.0f + static_cast<float>((m / 10) % 8) * 50.0f});
-        for (int b = 0; b < 20; ++b)
-            sprites.push_back({ballId, 0, 324.0f + static_cast<float>((b * 7) % 10) * 50.0f, 104.0f + static_cast<float>((b * 3) % 8) * 50.0f});
-        for (int b = 0; b < 100; ++b)
-            sprites.push_back({buttonId, b % 5, 60.0f + static_cast<float>(b % 2) * 100.0f, 40.0f + static_cast<float>(b / 2) * 11.0f});
-        for (int t = 0; t < 70; ++t) {
-            std::string line = "Card " + std::string(1, static_cast<char>('A' + t % 20)) + "  spots " +
-                               std::to_string(t % 10 + 1) + "  bet " + std::to_string(t % 7 + 1) + "  won " + std::to_string(t * 13);
-            texts.push_back({line, 20, 10.0f + static_cast<float>(t) * 8.0f, t % 2 ? st::kSummary : st::kSmallBold, st::kSoft, Align::Left});
-        }
-
-        SdlOptions o;
-        o.title = "tamberlo bench";
-        o.assetDir = dir;
-        o.fontDir = TAMBERLO_FONT_DIR;
-        for (const auto& f : st::kFonts) o.fonts.push_back({f.file, f.size});
+        const SdlOptions o = tamberlo::sdlOptions("render bench");
         std::string err;
-        if (!app.init(o, bank, sounds, err)) {
+        if (!app.init(o, bank, tables.sounds, err)) {
             std::fprintf(stderr, "render bench: %s\n", err.c_str());
             return;
         }
-        SdlCanvas& c = app.canvas();
-        c.preload(60000);
-        frameThroughCanvas();  // fills the text cache and records where the lines went
 
-        // The same textures at the same places, for the bare copies.
-        for (const SpriteDraw& d : sprites) {
-            SDL_Texture* tex = c.spriteTexture(d.id, d.frame);
-            int w = 0, h = 0;
-            SDL_QueryTexture(tex, nullptr, nullptr, &w, &h);
-            const SpriteDef& def = bank.get(d.id);
-            copies.push_back({tex, {static_cast<int>(d.x - def.ox), static_cast<int>(d.y - def.oy), w, h}});
+        Recorder rec;
+        bench::BusyGame game(&rec);
+        game.fillCards();
+        game.pressKind(tamberlo::KStartRoll);
+        while (game.balls() < 20) {
+            before = rec.calls;
+            game.frame();
         }
-        const auto& rects = app.textRects();
-        for (std::size_t i = 0; i < texts.size() && i < rects.size(); ++i) {
-            SDL_Texture* tex = c.textTexture(texts[i].s, texts[i].font, texts[i].c);
-            int w = 0, h = 0;
-            SDL_QueryTexture(tex, nullptr, nullptr, &w, &h);
-            copies.push_back({tex, {static_cast<int>(rects[i].rect.x), static_cast<int>(rects[i].rect.y), w, h}});
+        arrived = rec.calls;
+
+        for (int i = 0; i < 2; ++i) {
+            const float scale = static_cast<float>(i + 1);
+            for (auto* c : {&at[i].canvas, &at[i].naive}) {
+                *c = std::make_unique<SdlCanvas>(app.renderer(), bank, o.assetDir, scale);
+                if (!(*c)->openFonts(o.fontDir, o.fonts, err) || !(*c)->createTarget(err)) {
+                    std::fprintf(stderr, "render bench: %s\n", err.c_str());
+                    return;
+                }
+                (*c)->preload(1e9);
+            }
+            // Where the naive canvas put each line is where the plain copies go.
+            SdlCanvas& n = *at[i].naive;
+            Recorder::replay(arrived, n);
+            at[i].plain.target = n.target();
+            std::size_t line = 0;
+            for (const Recorder::Call& c : arrived) {
+                Plain::Op op;
+                if (c.kind == Recorder::Call::Sprite) {
+                    op.tex = n.spriteTexture(c.id, c.frame);
+                    const SpriteDef& d = bank.get(c.id);
+                    op.dst = {static_cast<int>(std::lround((c.x - d.ox) * scale)),
+                              static_cast<int>(std::lround((c.y - d.oy) * scale)), 0, 0};
+                    op.alpha = static_cast<Uint8>(std::lround(c.alpha * 255));
+                } else if (c.kind == Recorder::Call::Fill) {
+                    op.fill = true;
+                    op.color = c.color;
+                    op.dst = {static_cast<int>(std::lround(c.rect.x * scale)), static_cast<int>(std::lround(c.rect.y * scale)),
+                              static_cast<int>(std::lround(c.rect.w * scale)), static_cast<int>(std::lround(c.rect.h * scale))};
+                    at[i].plain.ops.push_back(op);
+                    continue;
+                } else if (c.kind == Recorder::Call::Text) {
+                    for (std::size_t from = 0;; ) {
+                        const std::size_t to = c.text.find('#', from);
+                        const std::string ln = c.text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+                        if (!ln.empty() && line < n.textRects().size()) {
+                            const Rect& r = n.textRects()[line++].rect;
+                            Plain::Op t;
+                            t.tex = n.textTexture(ln, c.font, c.color);
+                            t.dst = {static_cast<int>(std::lround(r.x * scale)), static_cast<int>(std::lround(r.y * scale)), 0, 0};
+                            SDL_QueryTexture(t.tex, nullptr, nullptr, &t.dst.w, &t.dst.h);
+                            at[i].plain.ops.push_back(t);
+                        }
+                        if (to == std::string::npos) break;
+                        from = to + 1;
+                    }
+                    continue;
+                } else {
+                    continue;  // the busiest frame draws no lines
+                }
+                if (op.tex == nullptr) continue;
+                SDL_QueryTexture(op.tex, nullptr, nullptr, &op.dst.w, &op.dst.h);
+                // Naive: every picture blended, as SDL makes it.
+                SDL_SetTextureBlendMode(op.tex, SDL_BLENDMODE_BLEND);
+                at[i].plain.ops.push_back(op);
+            }
+            // Rasterised and cached: the timed frames make nothing.
+            Recorder::replay(before, *at[i].canvas);
+            Recorder::replay(arrived, *at[i].canvas);
         }
-        ok = rects.size() == texts.size();
-    }
-
-    ~Scene() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    void frameThroughCanvas() {
-        SdlCanvas& c = app.canvas();
-        c.beginFrame();
-        for (const SpriteDraw& d : sprites) c.sprite(d.id, d.frame, d.x, d.y);
-        for (const TextDraw& t : texts) c.text(t.s, t.x, t.y, t.font, t.c, t.align);
-        c.endFrame();
-        SDL_RenderFlush(app.renderer());  // the software renderer draws here
-    }
-
-    void framePlain() {
-        SDL_Renderer* r = app.renderer();
-        SDL_SetRenderTarget(r, app.canvas().target());
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        for (const Copy& k : copies) SDL_RenderCopy(r, k.tex, nullptr, &k.dst);
-        SDL_RenderFlush(r);
+        ok = true;
     }
 };
 
@@ -179,50 +202,54 @@ Scene& scene() {
     return s;
 }
 
-void BM_FrameThroughCanvas(benchmark::State& state) {
+void BM_BusiestFrameAgainstPlainCopies(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ok) {
         state.SkipWithError("no scene");
         return;
     }
-    for (auto _ : state) s.frameThroughCanvas();
-}
-BENCHMARK(BM_FrameThroughCanvas)->Unit(benchmark::kMillisecond);
-
-void BM_FramePlainCopies(benchmark::State& state) {
-    Scene& s = scene();
-    if (!s.ok) {
-        state.SkipWithError("no scene");
-        return;
-    }
-    for (auto _ : state) s.framePlain();
-}
-BENCHMARK(BM_FramePlainCopies)->Unit(benchmark::kMillisecond);
-
-// Both, taking turns in one run, so that a busy machine hits them alike.
-void BM_CanvasOverPlain(benchmark::State& state) {
-    Scene& s = scene();
-    if (!s.ok) {
-        state.SkipWithError("no scene");
-        return;
-    }
+    Scene::AtScale& a = s.at[state.range(0) - 1];
+    SdlCanvas& c = *a.canvas;
+    SDL_Renderer* r = s.app.renderer();
     using clock = std::chrono::steady_clock;
-    clock::duration canvas{}, plain{};
+    clock::duration changed{}, unchanged{}, whole{}, plain{};
+    std::size_t damaged = 0;
+    bool second = false;
     for (auto _ : state) {
+        const auto& list = second ? s.before : s.arrived;
+        second = !second;
         auto t0 = clock::now();
-        s.frameThroughCanvas();
+        Recorder::replay(list, c);
+        SDL_RenderFlush(r);
         auto t1 = clock::now();
-        s.framePlain();
+        for (const SDL_Rect& d : c.lastDamage()) damaged += static_cast<std::size_t>(d.w) * static_cast<std::size_t>(d.h);
+        Recorder::replay(list, c);
+        SDL_RenderFlush(r);
         auto t2 = clock::now();
-        canvas += t1 - t0;
-        plain += t2 - t1;
+        c.invalidate();
+        Recorder::replay(list, c);
+        SDL_RenderFlush(r);
+        auto t3 = clock::now();
+        a.plain.draw(r);
+        auto t4 = clock::now();
+        changed += t1 - t0;
+        unchanged += t2 - t1;
+        whole += t3 - t2;
+        plain += t4 - t3;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["canvas_ms"] = std::chrono::duration<double, std::milli>(canvas).count() / n;
-    state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / n;
-    state.counters["ratio"] = std::chrono::duration<double>(canvas).count() / std::chrono::duration<double>(plain).count();
+    auto ms = [n](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["changed_ms"] = ms(changed);
+    state.counters["unchanged_ms"] = ms(unchanged);
+    state.counters["whole_ms"] = ms(whole);
+    state.counters["plain_ms"] = ms(plain);
+    state.counters["changed/plain"] = ms(changed) / ms(plain);
+    state.counters["whole/plain"] = ms(whole) / ms(plain);
+    state.counters["unchanged/whole"] = ms(unchanged) / ms(whole);
+    state.counters["damaged_share"] =
+        static_cast<double>(damaged) / n / (static_cast<double>(c.targetWidth()) * c.targetHeight());
 }
-BENCHMARK(BM_CanvasOverPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestFrameAgainstPlainCopies)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
