@@ -16,7 +16,7 @@ target_compile_definitions(tamberlo_content PRIVATE
 
 # PNG icons made from the SVG one, by SDL_image as the game itself does.
 add_executable(tamberlo_icon_png dist/icon_png.cpp)
-target_link_libraries(tamberlo_icon_png PRIVATE SDL2::SDL2 SDL2_image::SDL2_image)
+target_link_libraries(tamberlo_icon_png PRIVATE tamberlo_warnings SDL2::SDL2 SDL2_image::SDL2_image)
 set(TAMBERLO_ICON_SVG ${CMAKE_SOURCE_DIR}/assets/icon.svg)
 set(icon_pngs)
 foreach(size 48 128 256)

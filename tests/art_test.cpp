@@ -39,7 +39,7 @@ std::string letter(int k) { return std::string(1, static_cast<char>('A' + k - 1)
 std::vector<Want> expected() {
     std::vector<Want> v;
     auto centred = [&v](const std::string& n, int w, int h, int frames) {
-        v.push_back({n, w, h, w / 2.0f, h / 2.0f, frames});
+        v.push_back({n, w, h, static_cast<float>(w) / 2, static_cast<float>(h) / 2, frames});
     };
     for (const char* n : {"sGameBack", "sTitleBack", "sPaysBack", "sHelpBack"}) v.push_back({n, 960, 600, 0, 0, 1});
     for (int n = 1; n <= 80; ++n) {
@@ -223,7 +223,7 @@ TEST_F(ArtText, FontsAreTheStyleFontsAndEveryCaptionFitsItsSprite) {
                 ASSERT_LT(l.font, tamberlo::style::kFontCount);
                 int w = 0, h = 0;
                 ASSERT_EQ(TTF_SizeUTF8(open[static_cast<std::size_t>(l.font)].get(), l.text.c_str(), &w, &h), 0);
-                float hw = w / (2.0f * kScale), hh = h / (2.0f * kScale);
+                float hw = static_cast<float>(w) / (2.0f * kScale), hh = static_cast<float>(h) / (2.0f * kScale);
                 EXPECT_GE(l.tx - hw, 0.0f);
                 EXPECT_LE(l.tx + hw, static_cast<float>(d.w));
                 EXPECT_GE(l.ty - hh, 0.0f);

@@ -593,9 +593,10 @@ TEST(fairnessQuickPick, EveryCardIsEquallyLikely) {
     Results f, heavy, next;
     std::int64_t total = 0;
     for (const auto& [spots, sets] : sizes) {
-        rt::Mt64Random fair(600 + spots);
-        HeavyBalls h(600 + spots, 0.04);
-        Neighbour n(600 + spots, 0.01);
+        const std::uint64_t seed = 600 + static_cast<std::uint64_t>(spots);
+        rt::Mt64Random fair(seed);
+        HeavyBalls h(seed, 0.04);
+        Neighbour n(seed, 0.01);
         const Results rf = quickPicks(fair, spots, sets), rh = quickPicks(h, spots, sets),
                       rn = quickPicks(n, spots, sets);
         f.insert(f.end(), rf.begin(), rf.end());

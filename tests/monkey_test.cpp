@@ -60,7 +60,7 @@ private:
 
     void boot() {
         Harness::Options o;
-        o.seed = seed_ + restarts_;
+        o.seed = seed_ + static_cast<std::uint64_t>(restarts_);
         o.dataDir = dir_.path();
         o.start = false;
         const bool first = !h_;

@@ -54,7 +54,7 @@ void add(rt::SpriteBank& bank, std::string name, int w, int h, float ox, float o
 }
 
 void addCentred(rt::SpriteBank& bank, std::string name, int w, int h, std::vector<SpriteFrame> frames) {
-    add(bank, std::move(name), w, h, w / 2.0f, h / 2.0f, std::move(frames));
+    add(bank, std::move(name), w, h, static_cast<float>(w) / 2, static_cast<float>(h) / 2, std::move(frames));
 }
 
 // ---- plates -------------------------------------------------------------------
@@ -127,14 +127,14 @@ Replace dimmedLook() {
 std::string buttonFile(int w, int h) { return "button_" + std::to_string(w) + "x" + std::to_string(h) + ".svg"; }
 
 // The face sits half a pixel above the middle, over its shadow.
-float faceMiddle(int h) { return (h - 1) / 2.0f; }
+float faceMiddle(int h) { return static_cast<float>(h - 1) / 2; }
 
 SpriteFrame button(int w, int h, const std::vector<std::string>& lines, bool dim, int font = style::kButton,
                    float tx = -1) {
     SpriteFrame f;
     f.layers.push_back(svg(buttonFile(w, h), dim ? dimmedLook() : raisedLook()));
     Color c = dim ? kDimCaption : style::kIvory;
-    float x = tx < 0 ? w / 2.0f : tx;
+    float x = tx < 0 ? static_cast<float>(w) / 2 : tx;
     float mid = faceMiddle(h);
     if (lines.size() == 1) {
         f.layers.push_back(text(lines[0], font, c, x, mid));

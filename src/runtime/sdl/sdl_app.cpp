@@ -102,7 +102,7 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     gStop.store(false);
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
-    sa.sa_flags = SA_RESETHAND;  // a second Ctrl+C still ends a game that hangs
+    sa.sa_flags = static_cast<int>(SA_RESETHAND);  // a second Ctrl+C still ends a game that hangs
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &gOldInt);
     sigaction(SIGTERM, &sa, &gOldTerm);
