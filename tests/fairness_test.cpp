@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/choice.hpp"
-#include "draw/paytable.hpp"
+#include "rules/choice.hpp"
+#include "rules/paytable.hpp"
 #include "support/harness.hpp"
 #include "support/stats.hpp"
 
@@ -618,11 +618,8 @@ TEST(fairnessQuickPick, EveryCardIsEquallyLikely) {
 
 double hitChance(int k, int h) { return stats::hypergeometric(kNumbers, kBalls, k, h); }
 
-double exactReturn(int k) {
-    double r = 0;
-    for (int h = 0; h <= k; ++h) r += hitChance(k, h) * tamberlo::paytable::multiplier(k, h);
-    return r;
-}
+// The game's own figure.
+double exactReturn(int k) { return tamberlo::paytable::returnToPlayer(k); }
 
 // One card's payout per credit: its variance, and the covariance of two
 // disjoint cards in the same game (both hit counts from one draw).
@@ -651,9 +648,14 @@ TEST(fairnessReturn, MeasuredReturnToPlayerMatchesThePayTable) {
     // hypergeometric law (computed once; 2 and 10 spots are the known figures).
     const double table[] = {90.1899, 91.5774, 92.0279, 91.9302, 92.6681, 92.4432, 92.3105, 92.0014, 92.5511};
     for (int k = 2; k <= 10; ++k) {
-        double total = 0;
-        for (int h = 0; h <= k; ++h) total += hitChance(k, h);
+        double total = 0, independent = 0;
+        for (int h = 0; h <= k; ++h) {
+            total += tamberlo::paytable::hitChance(k, h);
+            EXPECT_NEAR(tamberlo::paytable::hitChance(k, h) / hitChance(k, h), 1.0, 1e-12) << k << " " << h;
+            independent += hitChance(k, h) * tamberlo::paytable::multiplier(k, h);
+        }
         EXPECT_NEAR(total, 1.0, 1e-12) << k;
+        EXPECT_NEAR(exactReturn(k) / independent, 1.0, 1e-12) << k;
         EXPECT_NEAR(100 * exactReturn(k), table[k - 2], 0.00005) << k;
     }
     EXPECT_NEAR(100 * exactReturn(2), 90.19, 0.005);

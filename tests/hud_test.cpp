@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "draw/crown.hpp"
-#include "draw/paytable.hpp"
+#include "rules/paytable.hpp"
 #include "shell/layout.hpp"
 #include "support/harness.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cards/marks.hpp"
-#include "draw/choice.hpp"
+#include "rules/choice.hpp"
 #include "shell/layout.hpp"
 
 namespace tamberlo {

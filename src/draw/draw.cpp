@@ -3,16 +3,13 @@
 #include "board/cell.hpp"
 #include "cards/cards.hpp"
 #include "cards/marks.hpp"
-#include "draw/choice.hpp"
-#include "draw/paytable.hpp"
+#include "rules/books.hpp"
+#include "rules/choice.hpp"
 #include "shell/layout.hpp"
 
 namespace tamberlo {
 
 namespace {
-
-constexpr Cents kRefillBelow = 50000;  // 500 dollars
-constexpr Cents kRefill = 500000;      // 5000 dollars
 
 CardState& card(GameState& s, int k) { return s.cards[static_cast<std::size_t>(k)]; }
 
@@ -78,15 +75,11 @@ void StartRoll::onPress() {
         st.flow.kenocard = 0;
         marks::showView(r, 0);
     }
-    if (st.bank.credit < kRefillBelow) st.bank.credit += kRefill;
-    const Cents stake = static_cast<Cents>(st.flow.bettotal) * st.bank.denom2;
-    // The stake counts as lost until the settlement pays, so that the
-    // books balance at every instant, also when the draw is abandoned.
-    st.bank.credit -= stake;
-    st.bank.overall -= stake;
+    const Stake taken = takeStake(st.bank.books(), st.flow.bettotal, st.bank.denom2);
+    st.bank.setBooks(taken.books);
     st.bank.credits = creditsFor(st.bank.credit, st.bank.denom2);
     g.settings.writeCreditAndOverall(st.bank);
-    st.flow.session += stake;
+    st.flow.session += taken.stake;
     st.draw.marked = 0;
     setTimer(kDraw, speedDelay(st.prefs.speedpick));
 }
@@ -143,26 +136,18 @@ void StartRoll::settle() {
     GameState& st = s();
     Bankroll& b = st.bank;
     runtime().create<Crown>(g, layout::game::kCrown.x, layout::game::kCrown.y);
+    CardPlays plays{};
     for (int k = 1; k <= kCards; ++k) {
-        CardState& c = card(st, k);
-        if (c.bet <= 0) continue;
-        const int m = paytable::multiplier(c.numberspicked, c.hit);
-        if (m > 0) c.paid = static_cast<std::int64_t>(c.bet) * m;
-        // START already took the bet from both; a card without a pay has
-        // nothing more to settle.
-        if (c.paid > 0) {
-            const Cents won = c.paid * b.denom2;
-            b.credit += won;
-            b.overall += won;
-            if (won > b.bestwin) b.bestwin = won;
-        }
+        const CardState& c = card(st, k);
+        plays[static_cast<std::size_t>(k)] = {c.bet, c.numberspicked, c.hit};
     }
-    std::int64_t total = 0;
-    for (int k = 1; k <= kCards; ++k) total += card(st, k).paid;
-    st.flow.totalwin = total;
-    if (total * b.denom2 > b.allcardswin) b.allcardswin = total * b.denom2;
+    const Settlement paid = tamberlo::settle(plays, b.denom2, b.books());
+    for (int k = 1; k <= kCards; ++k)
+        if (card(st, k).bet > 0) card(st, k).paid = paid.paid[static_cast<std::size_t>(k)];
+    b.setBooks(paid.books);
+    st.flow.totalwin = paid.total;
     g.settings.writeRecords(b);
-    if (total == 0) {
+    if (paid.total == 0) {
         if (st.prefs.theme == 1) play(SLose);
         st.flow.ispicking = 0;
         st.draw.z.fill(0);

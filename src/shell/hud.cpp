@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "draw/paytable.hpp"
+#include "rules/paytable.hpp"
 #include "shell/layout.hpp"
 #include "shell/resets.hpp"
 #include "shell/style.hpp"

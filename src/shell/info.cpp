@@ -1,6 +1,6 @@
 #include "shell/info.hpp"
 
-#include "draw/paytable.hpp"
+#include "rules/paytable.hpp"
 #include "shell/layout.hpp"
 #include "shell/resets.hpp"
 #include "shell/style.hpp"

@@ -1,23 +1,17 @@
 // The game's shared records. Every handler reads and writes them directly.
 // Arrays over numbers (1..80), draw positions (1..20) and cards (1..20)
 // keep index 0 unused, so the code reads like the rules.
-//
-// Money is held as whole cents so that sums never drift; the settings file
-// still holds dollars with cents.
+// Money is in cents (rules/keno.hpp); the settings file still holds
+// dollars with cents.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "rules/books.hpp"
+#include "rules/keno.hpp"
+
 namespace tamberlo {
-
-using Cents = std::int64_t;
-
-inline constexpr int kCards = 20;
-inline constexpr int kNumbers = 80;
-inline constexpr int kBalls = 20;
-inline constexpr int kMaxSpots = 10;
-inline constexpr int kMaxBet = 10;
 
 enum MarkState : std::uint8_t { Unmarked = 0, UnmarkPending = 1, Marked = 2 };
 
@@ -64,6 +58,15 @@ struct Bankroll {
     Cents overall = 0;
     Cents bestwin = 0;
     Cents allcardswin = 0;
+
+    // The saved part, for the books of START and the settlement.
+    Books books() const { return {credit, overall, bestwin, allcardswin}; }
+    void setBooks(const Books& b) {
+        credit = b.credit;
+        overall = b.overall;
+        bestwin = b.bestwin;
+        allcardswin = b.allcardswin;
+    }
 };
 
 struct Prefs {
@@ -89,22 +92,5 @@ struct GameState {
     Prefs prefs;
     ScreenState screen;
 };
-
-// The seven denominations in the order of the cycle.
-inline constexpr std::array<int, 7> kDenominations{1, 2, 5, 10, 25, 50, 100};
-
-inline bool isDenomination(int d) {
-    for (int v : kDenominations)
-        if (v == d) return true;
-    return false;
-}
-
-// credit / denom2 to the nearest whole credit, an exact half away from zero.
-inline std::int64_t creditsFor(Cents credit, Cents denom2) {
-    if (denom2 <= 0) return 0;
-    std::int64_t q = credit / denom2, r = credit % denom2;
-    if (2 * (r < 0 ? -r : r) >= denom2) q += credit < 0 ? -1 : 1;
-    return q;
-}
 
 }  // namespace tamberlo

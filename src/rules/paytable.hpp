@@ -2,13 +2,15 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <vector>
+
+#include "rules/keno.hpp"
 
 namespace tamberlo::paytable {
 
 // kTable[spots][hits]; 0 pays nothing.
-inline constexpr std::array<std::array<int, 11>, 11> kTable{{
+inline constexpr std::array<std::array<int, kMaxSpots + 1>, kMaxSpots + 1> kTable{{
     {},                                              // 0 spots
     {},                                              // 1 spot never pays
     {0, 0, 15},                                      // 2
@@ -23,16 +25,19 @@ inline constexpr std::array<std::array<int, 11>, 11> kTable{{
 }};
 
 constexpr int multiplier(int spots, int hits) {
-    if (spots < 0 || spots > 10 || hits < 0 || hits > 10) return 0;
+    if (spots < 0 || spots > kMaxSpots || hits < 0 || hits > kMaxSpots) return 0;
     return kTable[static_cast<std::size_t>(spots)][static_cast<std::size_t>(hits)];
 }
 
 // The hit counts that pay for a spot count, in ascending order.
-inline std::vector<int> payingHits(int spots) {
-    std::vector<int> out;
-    for (int h = 0; h <= 10; ++h)
-        if (multiplier(spots, h) > 0) out.push_back(h);
-    return out;
-}
+std::vector<int> payingHits(int spots);
+
+// The chance that `hits` of a card's `spots` numbers are among the balls
+// of one game.
+double hitChance(int spots, int hits);
+
+// Credits a card of `spots` numbers pays back per credit bet, on average
+// over every possible draw: the table weighed by the chances of the hits.
+double returnToPlayer(int spots);
 
 }  // namespace tamberlo::paytable

@@ -5,14 +5,22 @@
 #pragma once
 
 #include <array>
+#include <concepts>
+#include <cstddef>
 
-#include "runtime/services.hpp"
-#include "shell/state.hpp"
+#include "rules/keno.hpp"
 
 namespace tamberlo {
 
+// Anything that gives a uniform whole number in [lo, hi].
+template <class R>
+concept UniformSource = requires(R& r) {
+    { r.uniform(1, kNumbers) } -> std::convertible_to<int>;
+};
+
 // `taken` is z; slots 1 to `upTo` hold the numbers taken so far (0: empty).
-inline int chooseNumber(rt::Random& random, const std::array<int, kBalls + 1>& taken, int upTo) {
+template <UniformSource R>
+int chooseNumber(R& random, const std::array<int, kBalls + 1>& taken, int upTo) {
     const int p = random.uniform(1, kNumbers);
     for (int slot = 1; slot <= upTo && slot <= kBalls; ++slot)
         if (taken[static_cast<std::size_t>(slot)] == p) return 0;
