@@ -11,7 +11,7 @@
 #include "app/headless_game.hpp"
 #include "app/screens.hpp"
 #include "app/sounds.hpp"
-#include "draw/draw.hpp"
+#include "draw/round.hpp"
 #include "shell/layout.hpp"
 
 namespace bench {
@@ -77,7 +77,7 @@ struct BusyGame {
         fillCards();
         pressKind(tamberlo::KStartRoll);
         while (balls() < 20) frame();
-        g->runtime.first(tamberlo::KStartRoll)->clearTimer(tamberlo::StartRoll::kDraw);
+        g->runtime.first(tamberlo::KRound)->clearTimer(tamberlo::Round::kDraw);
         frame();
     }
 };

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <set>
 
-#include "draw/draw.hpp"
+#include "draw/round.hpp"
 #include "shell/layout.hpp"
 #include "support/harness.hpp"
 

@@ -33,7 +33,7 @@ using GameSource = std::function<Draw()>;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The draw exactly as StartRoll::pickBalls runs it, one position a frame.
+// The draw exactly as Round::pickBalls runs it, one position a frame.
 Draw drawGame(rt::Random& random) {
     Draw z{};
     for (int k = 1; k <= kBalls;) {

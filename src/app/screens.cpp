@@ -2,7 +2,7 @@
 
 #include "board/cell.hpp"
 #include "cards/cards.hpp"
-#include "draw/draw.hpp"
+#include "draw/start.hpp"
 #include "shell/hud.hpp"
 #include "shell/info.hpp"
 #include "shell/layout.hpp"
@@ -45,7 +45,9 @@ void buildGame(rt::Runtime& r, Game& g) {
     r.create<QuickPick>(g, G::kQuickPick.x, G::kQuickPick.y);
     r.create<Erase>(g, G::kErase.x, G::kErase.y);
     r.create<TrashButton>(g, G::kTrash.x, G::kTrash.y);
-    r.create<StartRoll>(g, G::kStart.x, G::kStart.y);
+    // START begins the round; the round plays the game.
+    Round& round = r.create<Round>(g);
+    r.create<StartRoll>(g, round, G::kStart.x, G::kStart.y);
     r.create<SpeedPick>(g, G::kSpeedPick.x, G::kSpeedPick.y);
     r.create<FalseTop>(g, G::kFalseTop.x, G::kFalseTop.y);
     r.create<HomeButton>(g, G::kHome.x, G::kHome.y);

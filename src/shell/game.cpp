@@ -57,6 +57,7 @@ std::string kindName(rt::KindId id) {
         case KNormal: return "Normal";
         case KStartRoll: return "StartRoll";
         case KCrown: return "Crown";
+        case KRound: return "Round";
         default: return "?";
     }
 }

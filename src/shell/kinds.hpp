@@ -41,6 +41,7 @@ enum Kind : rt::KindId {
     KFalseNumber1,  // KFalseNumber1 + K - 1 is ball K; through KFalseNumber1 + 19
     KStartRoll = KFalseNumber1 + 20,
     KCrown,
+    KRound,  // the game from START to its end
     KKindCount
 };
 

@@ -1,8 +1,8 @@
-#include "draw/draw.hpp"
+#include "draw/round.hpp"
 
 #include "board/cell.hpp"
-#include "cards/cards.hpp"
 #include "cards/marks.hpp"
+#include "draw/crown.hpp"
 #include "rules/books.hpp"
 #include "rules/choice.hpp"
 #include "shell/layout.hpp"
@@ -13,15 +13,11 @@ namespace {
 
 CardState& card(GameState& s, int k) { return s.cards[static_cast<std::size_t>(k)]; }
 
-void destroyBalls(rt::Runtime& r) {
-    for (int pos = 1; pos <= kBalls; ++pos) r.destroyAll(ballKind(pos));
-}
-
 }  // namespace
 
-// ---- START ------------------------------------------------------------------
+// ---- The round ----------------------------------------------------------------
 
-int StartRoll::speedDelay(int speedpick) {
+int Round::speedDelay(int speedpick) {
     switch (speedpick) {
         case 2: return rt::framesFor(0.5);
         case 3: return rt::framesFor(0.2);
@@ -29,72 +25,26 @@ int StartRoll::speedDelay(int speedpick) {
     }
 }
 
-bool StartRoll::refused() const {
-    const GameState& st = s();
-    if (st.flow.ispicking == 1 || st.flow.bettotal == 0) return true;
-    if (st.quick.shuffleup != 0) return true;  // a quick pick shares z and same with the draw
-    for (int k = 1; k <= kCards; ++k) {
-        const CardState& c = st.cards[static_cast<std::size_t>(k)];
-        if (c.bet > 0 && c.numberspicked < 2) return true;
-    }
-    return false;
+void Round::begin() {
+    s().draw.marked = 0;
+    setTimer(kDraw, speedDelay(s().prefs.speedpick));
 }
 
-void StartRoll::onStep() {
-    if (refused()) {
-        frame = 0;
-        animSpeed = 0;
-    } else {
-        animSpeed = 0.1;
-    }
+void Round::clearBalls() {
+    for (int pos = 1; pos <= kBalls; ++pos) runtime().destroyAll(ballKind(pos));
 }
 
-void StartRoll::onPress() {
-    if (refused()) return;
-    GameState& st = s();
-    rt::Runtime& r = runtime();
-    play(SMenuSelect);
-    if (AllWord* l = cards::label(r)) l->show(0);
-    st.flow.gameover = 0;
-    if (st.flow.session > 0) {
-        r.destroyAll(KCrown);
-        for (int k = 1; k <= kCards; ++k) card(st, k).hit = 0;
-        for (int k = 1; k <= kCards; ++k) card(st, k).paid = 0;
-        st.flow.wincountup = 0;
-        st.flow.wincountupmoney = 0;
-        st.board.n.fill(0);
-        for (int k = 1; k <= kCards; ++k) card(st, k).didhit.fill(0);
-        for (int k = 1; k <= kCards; ++k) r.forEach(markKind(k), [](rt::Instance& m) { marks::light(m, 0); });
-        r.forEach(KStarMarker, [](rt::Instance& m) { marks::light(m, 0); });
-    }
-    // Balls of the last game still stand in its settlement's frame; they
-    // must count nothing for this one.
-    destroyBalls(r);
-    st.flow.ispicking = 1;
-    if (st.flow.kenocard != 0) {
-        st.flow.kenocard = 0;
-        marks::showView(r, 0);
-    }
-    const Stake taken = takeStake(st.bank.books(), st.flow.bettotal, st.bank.denom2);
-    st.bank.setBooks(taken.books);
-    st.bank.credits = creditsFor(st.bank.credit, st.bank.denom2);
-    g.settings.writeCreditAndOverall(st.bank);
-    st.flow.session += taken.stake;
-    st.draw.marked = 0;
-    setTimer(kDraw, speedDelay(st.prefs.speedpick));
-}
-
-void StartRoll::onTimer(int i) {
+void Round::onTimer(int i) {
     switch (i) {
         case kDraw: drawTick(); break;
         case kSettle: settle(); break;
-        case kCleanUp: destroyBalls(runtime()); break;
+        case kCleanUp: clearBalls(); break;
         case kCountUp: countUp(); break;
         default: break;
     }
 }
 
-void StartRoll::drawTick() {
+void Round::drawTick() {
     GameState& st = s();
     st.draw.marked += 1;
     if (st.draw.marked > kBalls) {
@@ -114,7 +64,7 @@ void StartRoll::drawTick() {
     setTimer(kDraw, speedDelay(st.prefs.speedpick));
 }
 
-void StartRoll::pickBalls() {
+void Round::pickBalls() {
     GameState& st = s();
     const int k = st.draw.marked;
     const int p = chooseNumber(runtime().random(), st.draw.z, k - 1);
@@ -132,7 +82,7 @@ void StartRoll::pickBalls() {
     st.board.n[static_cast<std::size_t>(p)] = 1;
 }
 
-void StartRoll::settle() {
+void Round::settle() {
     GameState& st = s();
     Bankroll& b = st.bank;
     runtime().create<Crown>(g, layout::game::kCrown.x, layout::game::kCrown.y);
@@ -158,7 +108,7 @@ void StartRoll::settle() {
     setTimer(kCleanUp, 1);
 }
 
-void StartRoll::countUp() {
+void Round::countUp() {
     GameFlow& f = s().flow;
     const Cents denom2 = s().bank.denom2;
     auto finish = [&] {

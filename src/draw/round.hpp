@@ -1,25 +1,31 @@
-// START, the draw, the balls, the settlement and the count-up.
+// One game from START to its end: the draw, the balls, the settlement,
+// the clean-up of the balls and the win count-up.
 #pragma once
 
-#include "draw/crown.hpp"
-#include "shell/button.hpp"
+#include "shell/game.hpp"
 
 namespace tamberlo {
 
-// START and the four timers of a game.
-class StartRoll : public Button {
+// Runs a game on four timers, each step arming the next: draw ticks until
+// the end tick, the settlement one frame later, then the clean-up and the
+// count-up. START only begins it.
+class Round : public GameObject {
 public:
     enum Timer { kDraw = 0, kSettle = 1, kCleanUp = 2, kCountUp = 3 };
-    StartRoll(Game& game, float px, float py) : Button(game, KStartRoll, "sStart", px, py) {}
-    void onStep() override;
-    void onPress() override;
+    explicit Round(Game& game) : GameObject(game, KRound) {}
+
+    // An accepted START: the draw position back to 0, the first ball one
+    // speed delay from now.
+    void begin();
+    // Removes the balls of the last game, which still stand in the frame
+    // of its settlement.
+    void clearBalls();
     void onTimer(int i) override;
 
     // The delay between balls for a draw speed, in frames.
     static int speedDelay(int speedpick);
 
 private:
-    bool refused() const;
     void drawTick();
     void pickBalls();
     void settle();
