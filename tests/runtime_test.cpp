@@ -19,7 +19,7 @@ std::vector<std::string> gLog;
 
 // An instance whose handlers log and can run an extra action.
 struct Probe : Instance {
-    explicit Probe(std::string n, Kind k = kProbe) : Instance(k), name(std::move(n)) {}
+    Probe(rt::Runtime& r, std::string n, Kind k = kProbe) : Instance(r, k), name(std::move(n)) {}
     std::string name;
     std::function<void(Probe&, const char*)> act;
     void note(const char* pass) {

@@ -461,7 +461,7 @@ TEST_F(sdlInput, OnePressPerFrameInOrderAndTheRestIgnored) {
 
 // Walks right by 10 pixels a frame and sends itself a signal in frame 6.
 struct Walker : Instance {
-    Walker(SpriteId s, int sig) : Instance(0), signal(sig) { setSprite(s); }
+    Walker(rt::Runtime& r, SpriteId s, int sig) : Instance(r, 0), signal(sig) { setSprite(s); }
     void onStep() override {
         x = 100.0f + 10.0f * static_cast<float>(runtime().frameIndex());
         y = 300;

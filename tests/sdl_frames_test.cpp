@@ -346,7 +346,7 @@ TEST_F(sdlFrames, OpaquePicturesAreCopiedWithoutBlending) {
 // loop at frame 60. It notes what the app had shown and drawn by each
 // frame.
 struct Still : Instance {
-    Still(SpriteId s, SdlApp& a) : Instance(0), app(a) {
+    Still(Runtime& r, SpriteId s, SdlApp& a) : Instance(r, 0), app(a) {
         setSprite(s);
         x = 100;
         y = 100;
@@ -503,7 +503,7 @@ TEST_F(sdlResize, ALargerWindowGetsATargetAndSpritesMadeAtItsScale) {
 // Grows the window at frame 2 and stops the loop at frame 40, well after
 // the size has rested.
 struct Grower : Instance {
-    explicit Grower(SdlApp& a) : Instance(0), app(a) {}
+    Grower(Runtime& r, SdlApp& a) : Instance(r, 0), app(a) {}
     void onStep() override {
         if (runtime().frameIndex() == 2) SDL_SetWindowSize(app.window(), 1440, 900);
         if (runtime().frameIndex() == 5) scaleSoon = app.scale();

@@ -5,7 +5,7 @@
 
 namespace tamberlo {
 
-Cell::Cell(Game& game, int number) : GameObject(game, KNormal), n_(number) {
+Cell::Cell(rt::Runtime& r, Game& game, int number) : GameObject(r, game, KNormal), n_(number) {
     x = layout::game::boardX(number);
     y = layout::game::boardY(number);
     useSprite("sNormal" + std::to_string(number));

@@ -9,7 +9,7 @@ namespace tamberlo {
 
 class Cell : public GameObject {
 public:
-    Cell(Game& game, int number);
+    Cell(rt::Runtime& r, Game& game, int number);
     int number() const { return n_; }
     void onStep() override;
     void onPress() override;

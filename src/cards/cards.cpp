@@ -27,7 +27,7 @@ void emptyCard(GameState& s, rt::Runtime& r, int k) {
 
 // ---- The label -------------------------------------------------------------
 
-AllWord::AllWord(Game& game, float px, float py) : GameObject(game, KAllWord) {
+AllWord::AllWord(rt::Runtime& r, Game& game, float px, float py) : GameObject(r, game, KAllWord) {
     x = px;
     y = py;
     layer = layout::kControlLayer;
@@ -56,8 +56,8 @@ AllWord* label(rt::Runtime& r) { return static_cast<AllWord*>(r.first(KAllWord))
 
 // ---- Card buttons and Switch ------------------------------------------------
 
-CardButton::CardButton(Game& game, int k, float px, float py)
-    : Button(game, cardButtonKind(k), std::string("sCardButton") + cardLetter(k), px, py), card_(k) {}
+CardButton::CardButton(rt::Runtime& r, Game& game, int k, float px, float py)
+    : Button(r, game, cardButtonKind(k), std::string("sCardButton") + cardLetter(k), px, py), card_(k) {}
 
 void CardButton::onPress() {
     GameState& st = s();
@@ -70,7 +70,9 @@ void CardButton::onPress() {
     if (AllWord* l = cards::label(runtime())) l->show(card_);
 }
 
-Switch::Switch(Game& game, float px, float py) : Button(game, KSwitch, "sSwitch", px, py) { visible = false; }
+Switch::Switch(rt::Runtime& r, Game& game, float px, float py) : Button(r, game, KSwitch, "sSwitch", px, py) {
+    visible = false;
+}
 
 void Switch::onStep() { visible = s().flow.kenocard != 0; }
 
@@ -86,8 +88,8 @@ void Switch::onPress() {
 
 // ---- Bet buttons ------------------------------------------------------------
 
-BetButton::BetButton(Game& game, bool max, float px, float py)
-    : Button(game, max ? KBetMax : KBetOne, max ? "sBetMax" : "sBetOne", px, py), max_(max) {}
+BetButton::BetButton(rt::Runtime& r, Game& game, bool max, float px, float py)
+    : Button(r, game, max ? KBetMax : KBetOne, max ? "sBetMax" : "sBetOne", px, py), max_(max) {}
 
 void BetButton::onStep() {
     const GameState& st = s();

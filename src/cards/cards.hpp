@@ -8,7 +8,7 @@ namespace tamberlo {
 // The label that names the view: sCardA … sCardT, or sAllWord.
 class AllWord : public GameObject {
 public:
-    AllWord(Game& game, float px, float py);
+    AllWord(rt::Runtime& r, Game& game, float px, float py);
     // Each time it is set the sprite starts again at frame 0.
     void show(int card);
 };
@@ -21,7 +21,7 @@ AllWord* label(rt::Runtime& r);
 
 class CardButton : public Button {
 public:
-    CardButton(Game& game, int card, float px, float py);
+    CardButton(rt::Runtime& r, Game& game, int card, float px, float py);
     void onPress() override;
 
 private:
@@ -30,7 +30,7 @@ private:
 
 class Switch : public Button {
 public:
-    Switch(Game& game, float px, float py);
+    Switch(rt::Runtime& r, Game& game, float px, float py);
     void onStep() override;
     void onPress() override;
 };
@@ -39,7 +39,7 @@ public:
 // also clears the shown result.
 class BetButton : public Button {
 public:
-    BetButton(Game& game, bool max, float px, float py);
+    BetButton(rt::Runtime& r, Game& game, bool max, float px, float py);
     void onStep() override;
     void onPress() override;
 
@@ -49,13 +49,13 @@ private:
 
 class TrashButton : public Button {
 public:
-    TrashButton(Game& game, float px, float py) : Button(game, KTrashButton, "sTrash", px, py) {}
+    TrashButton(rt::Runtime& r, Game& game, float px, float py) : Button(r, game, KTrashButton, "sTrash", px, py) {}
     void onPress() override;
 };
 
 class Erase : public Button {
 public:
-    Erase(Game& game, float px, float py) : Button(game, KErase, "sErase", px, py) {}
+    Erase(rt::Runtime& r, Game& game, float px, float py) : Button(r, game, KErase, "sErase", px, py) {}
     void onStep() override;
     void onPress() override;
 
@@ -65,7 +65,7 @@ private:
 
 class QuickPick : public Button {
 public:
-    QuickPick(Game& game, float px, float py) : Button(game, KQuickPick, "sQuickPick", px, py) {}
+    QuickPick(rt::Runtime& r, Game& game, float px, float py) : Button(r, game, KQuickPick, "sQuickPick", px, py) {}
     void onStep() override;
     void onPress() override;
     void onTimer(int i) override;

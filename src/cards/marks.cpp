@@ -15,7 +15,7 @@ std::string markSprite(int card) {
 
 }  // namespace
 
-Mark::Mark(Game& game, int card, int number) : GameObject(game, markKind(card)), card_(card) {
+Mark::Mark(rt::Runtime& r, Game& game, int card, int number) : GameObject(r, game, markKind(card)), card_(card) {
     x = layout::game::boardX(number);
     y = layout::game::boardY(number);
     useSprite(markSprite(card));
@@ -30,7 +30,7 @@ void Mark::onOverlap(rt::Instance& other) {
     runtime().create<Star>(g, other.x, other.y);
 }
 
-Star::Star(Game& game, float px, float py) : GameObject(game, KStarMarker) {
+Star::Star(rt::Runtime& r, Game& game, float px, float py) : GameObject(r, game, KStarMarker) {
     x = px;
     y = py;
     useSprite("sStarMarker");

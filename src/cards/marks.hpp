@@ -11,7 +11,7 @@ namespace tamberlo {
 // arises once.
 class Mark : public GameObject {
 public:
-    Mark(Game& game, int card, int number);
+    Mark(rt::Runtime& r, Game& game, int card, int number);
     void onOverlap(rt::Instance& other) override;
     int card() const { return card_; }
 
@@ -21,7 +21,7 @@ private:
 
 class Star : public GameObject {
 public:
-    Star(Game& game, float px, float py);
+    Star(rt::Runtime& r, Game& game, float px, float py);
 };
 
 // Shared steps on marks.

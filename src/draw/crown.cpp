@@ -4,7 +4,7 @@
 
 namespace tamberlo {
 
-Crown::Crown(Game& game, float px, float py) : GameObject(game, KCrown) {
+Crown::Crown(rt::Runtime& r, Game& game, float px, float py) : GameObject(r, game, KCrown) {
     x = px;
     y = py;
     layer = layout::kControlLayer;

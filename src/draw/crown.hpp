@@ -7,7 +7,7 @@ namespace tamberlo {
 
 class Crown : public GameObject {
 public:
-    Crown(Game& game, float px, float py);
+    Crown(rt::Runtime& r, Game& game, float px, float py);
 };
 
 }  // namespace tamberlo

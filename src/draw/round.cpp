@@ -134,8 +134,8 @@ void Round::countUp() {
 
 // ---- Balls ----------------------------------------------------
 
-Ball::Ball(Game& game, int position, int number, float px, float py)
-    : GameObject(game, ballKind(position)), position_(position), number_(number) {
+Ball::Ball(rt::Runtime& r, Game& game, int position, int number, float px, float py)
+    : GameObject(r, game, ballKind(position)), position_(position), number_(number) {
     x = px;
     y = py;
     useSprite("sBall" + std::to_string(number));

@@ -12,7 +12,7 @@ namespace tamberlo {
 class Round : public GameObject {
 public:
     enum Timer { kDraw = 0, kSettle = 1, kCleanUp = 2, kCountUp = 3 };
-    explicit Round(Game& game) : GameObject(game, KRound) {}
+    explicit Round(rt::Runtime& r, Game& game) : GameObject(r, game, KRound) {}
 
     // An accepted START: the draw position back to 0, the first ball one
     // speed delay from now.
@@ -35,7 +35,7 @@ private:
 // Ball K of the draw, standing on the cell of its number.
 class Ball : public GameObject {
 public:
-    Ball(Game& game, int position, int number, float px, float py);
+    Ball(rt::Runtime& r, Game& game, int position, int number, float px, float py);
     void onOverlap(rt::Instance& other) override;
     int number() const { return number_; }
 

@@ -9,8 +9,8 @@ namespace tamberlo {
 
 class StartRoll : public Button {
 public:
-    StartRoll(Game& game, Round& round, float px, float py)
-        : Button(game, KStartRoll, "sStart", px, py), round_(round) {}
+    StartRoll(rt::Runtime& r, Game& game, Round& round, float px, float py)
+        : Button(r, game, KStartRoll, "sStart", px, py), round_(round) {}
     void onStep() override;
     void onPress() override;
 

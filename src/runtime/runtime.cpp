@@ -10,25 +10,13 @@ namespace rt {
 
 // ---- Instance -------------------------------------------------------------
 
-namespace {
-thread_local Runtime* tCreating = nullptr;
-}  // namespace
-
-Runtime::Creating::Creating(Runtime* r) : outer(tCreating) { tCreating = r; }
-Runtime::Creating::~Creating() { tCreating = outer; }
-Runtime* Runtime::creating() { return tCreating; }
-
-Instance::Instance(KindId kind) : kind_(kind), rt_(Runtime::creating()) {
-    assert(rt_ != nullptr && "instances are made with Runtime::create");
-}
-
 void Instance::setSprite(SpriteId s) {
     sprite_ = s;
     frame = 0;
 }
 
 int Instance::drawnFrame() const {
-    if (sprite_ == kNoSprite || rt_ == nullptr) return 0;
+    if (sprite_ == kNoSprite) return 0;
     int n = rt_->sprites().frameCount(sprite_);
     if (n <= 0) return 0;
     long f = static_cast<long>(std::floor(frame));

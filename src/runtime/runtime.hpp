@@ -32,9 +32,9 @@ class Runtime;
 
 class Instance {
 public:
-    // Instances are made through Runtime::create, which lets the
-    // constructor already use the runtime (sprites, timers).
-    explicit Instance(KindId kind);
+    // Made through Runtime::create, which hands the instance its runtime
+    // first, so that the constructor can already use it (sprites, timers).
+    Instance(Runtime& runtime, KindId kind) : kind_(kind), rt_(&runtime) {}
     virtual ~Instance() = default;
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -91,7 +91,7 @@ private:
     friend class Runtime;
     KindId kind_;
     std::uint64_t serial_ = 0;
-    Runtime* rt_ = nullptr;
+    Runtime* rt_;
     SpriteId sprite_ = kNoSprite;
     bool destroyed_ = false;
     std::bitset<kMaxKinds> overlapKinds_;
@@ -144,13 +144,10 @@ public:
     // Index of the frame being run (the first frame is 1).
     std::int64_t frameIndex() const { return frame_; }
 
+    // Makes T(*this, args...) and adds it to the screen.
     template <class T, class... A>
     T& create(A&&... args) {
-        std::unique_ptr<T> p;
-        {
-            Creating scope(this);
-            p = std::make_unique<T>(std::forward<A>(args)...);
-        }
+        auto p = std::make_unique<T>(*this, std::forward<A>(args)...);
         T& ref = *p;
         adopt(std::move(p));
         return ref;
@@ -217,16 +214,6 @@ private:
 
     struct Grid;
     std::unique_ptr<Grid> grid_;
-    // Which runtime the instance being constructed belongs to.
-    struct Creating {
-        explicit Creating(Runtime* r);
-        ~Creating();
-        Creating(const Creating&) = delete;
-        Creating& operator=(const Creating&) = delete;
-        Runtime* outer;
-    };
-    static Runtime* creating();
-    friend class Instance;
 };
 
 }  // namespace rt

@@ -9,7 +9,8 @@ namespace tamberlo {
 
 class Button : public GameObject {
 public:
-    Button(Game& game, rt::KindId kind, const std::string& spriteName, float px, float py) : GameObject(game, kind) {
+    Button(rt::Runtime& r, Game& game, rt::KindId kind, const std::string& spriteName, float px, float py)
+        : GameObject(r, game, kind) {
         x = px;
         y = py;
         useSprite(spriteName);
@@ -26,7 +27,8 @@ protected:
 // A picture with no behaviour: backdrops and the like.
 class Decor : public GameObject {
 public:
-    Decor(Game& game, const std::string& spriteName, float px, float py, int drawLayer) : GameObject(game, KDecor) {
+    Decor(rt::Runtime& r, Game& game, const std::string& spriteName, float px, float py, int drawLayer)
+        : GameObject(r, game, KDecor) {
         x = px;
         y = py;
         useSprite(spriteName);

@@ -39,7 +39,7 @@ struct Game {
 // Base of every object of the game.
 class GameObject : public rt::Instance {
 public:
-    GameObject(Game& game, rt::KindId kind) : rt::Instance(kind), g(game) {}
+    GameObject(rt::Runtime& r, Game& game, rt::KindId kind) : rt::Instance(r, kind), g(game) {}
 
 protected:
     GameState& s() { return g.s; }

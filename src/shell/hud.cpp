@@ -123,7 +123,7 @@ void ControllerGame::onDraw(rt::Canvas& c) const {
     }
 }
 
-PayoutBox::PayoutBox(Game& game, float px, float py) : GameObject(game, KPayoutBox) {
+PayoutBox::PayoutBox(rt::Runtime& r, Game& game, float px, float py) : GameObject(r, game, KPayoutBox) {
     x = px;
     y = py;
     useSprite("sPayoutBox");

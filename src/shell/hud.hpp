@@ -8,7 +8,7 @@ namespace tamberlo {
 
 class ControllerGame : public GameObject {
 public:
-    explicit ControllerGame(Game& game) : GameObject(game, KControllerGame) { layer = 100; }
+    explicit ControllerGame(rt::Runtime& r, Game& game) : GameObject(r, game, KControllerGame) { layer = 100; }
     void onScreenStart() override;
     void onStep() override;
     // bettotal and the mirrors of the current card, after every overlap:
@@ -20,7 +20,7 @@ public:
 // Backdrop of the pay column, shown only while a card is current.
 class PayoutBox : public GameObject {
 public:
-    PayoutBox(Game& game, float px, float py);
+    PayoutBox(rt::Runtime& r, Game& game, float px, float py);
     void onStep() override;
 };
 

@@ -7,7 +7,9 @@ namespace tamberlo {
 
 class ControllerPayTables : public GameObject {
 public:
-    explicit ControllerPayTables(Game& game) : GameObject(game, KControllerPayTables) { layer = 100; }
+    explicit ControllerPayTables(rt::Runtime& r, Game& game) : GameObject(r, game, KControllerPayTables) {
+        layer = 100;
+    }
     void onScreenStart() override { s().screen.payoutcoins = 1; }
     void onStep() override;
     void onDraw(rt::Canvas& c) const override;
@@ -15,19 +17,21 @@ public:
 
 class PaysSpotsUp : public Button {
 public:
-    PaysSpotsUp(Game& game, float px, float py) : Button(game, KPaysSpotsUp, "sPaysSpotsUp", px, py) {}
+    PaysSpotsUp(rt::Runtime& r, Game& game, float px, float py)
+        : Button(r, game, KPaysSpotsUp, "sPaysSpotsUp", px, py) {}
     void onPress() override;
 };
 
 class PaysSpotsDown : public Button {
 public:
-    PaysSpotsDown(Game& game, float px, float py) : Button(game, KPaysSpotsDown, "sPaysSpotsDown", px, py) {}
+    PaysSpotsDown(rt::Runtime& r, Game& game, float px, float py)
+        : Button(r, game, KPaysSpotsDown, "sPaysSpotsDown", px, py) {}
     void onPress() override;
 };
 
 class ControllerHelp : public GameObject {
 public:
-    explicit ControllerHelp(Game& game) : GameObject(game, KControllerHelp) { layer = 100; }
+    explicit ControllerHelp(rt::Runtime& r, Game& game) : GameObject(r, game, KControllerHelp) { layer = 100; }
     void onStep() override;
     void onDraw(rt::Canvas& c) const override;
     // The four paragraphs, '#' between lines.
