@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/kinds.hpp"
 #include "shell/layout.hpp"
 #include "shell/style.hpp"
 
@@ -235,22 +236,19 @@ void addBoard(rt::SpriteBank& bank) {
                         {"{{SHINE}}", "0.85"},  {"{{RING}}", "#ffffff"}, {"{{RINGOP}}", "0.35"}};
     const Replace drawn{{"{{TOP}}", "#ea5d3e"}, {"{{BOT}}", "#9e2218"}, {"{{EDGE}}", "#f2c45c"},
                         {"{{SHINE}}", "0.38"},  {"{{RING}}", "#ffd889"}, {"{{RINGOP}}", "0.55"}};
-    for (int n = 1; n <= 80; ++n) {
+    for (int n = 1; n <= kNumbers; ++n) {
         std::string s = std::to_string(n);
         addCentred(bank, "sNormal" + s, 60, 44,
                    {{{svg("cell.svg", ivory), text(s, style::kCell, style::kInk, 30, 21.5f)}},
                     {{svg("cell.svg", drawn), text(s, style::kCell, style::kIvory, 30, 21.5f)}}});
     }
-    for (int n = 1; n <= 80; ++n) {
+    for (int n = 1; n <= kNumbers; ++n) {
         std::string s = std::to_string(n);
         addCentred(bank, "sBall" + s, 40, 40, {{{svg("ball.svg"), text(s, style::kBodyBold, kBallInk, 20, 20.4f)}}});
     }
 
-    static constexpr std::array<const char*, 4> kNamed{"Purple", "Green", "Orange", "Pink"};
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= kCards; ++k) {
         Color c = style::kCardColors[static_cast<std::size_t>(k)];
-        std::string name = k <= 4 ? std::string(kNamed[static_cast<std::size_t>(k - 1)])
-                                  : std::string(1, static_cast<char>('A' + k - 1));
         Replace unlit{{"{{C}}", hex(c)},      {"{{GLOW}}", hex(c)}, {"{{G1}}", "0"},     {"{{G2}}", "0"},
                       {"{{G3}}", "0"},       {"{{TINT}}", "0.05"}, {"{{CORE}}", "0"},   {"{{SHEEN}}", "0.25"}};
         // Lit: a brighter ring with a white core, like a neon tube, and light
@@ -259,7 +257,7 @@ void addBoard(rt::SpriteBank& bank) {
         Replace lit{{"{{C}}", hex(mix(c, kWhite, 0.1))}, {"{{GLOW}}", hex(glow)}, {"{{G1}}", "1"},
                     {"{{G2}}", "0.55"},                  {"{{G3}}", "0.22"},      {"{{TINT}}", "0"},
                     {"{{CORE}}", "0.55"},                {"{{SHEEN}}", "0"}};
-        addCentred(bank, "s" + name + "Marker", 60, 44, {{{svg("mark.svg", unlit)}}, {{svg("mark.svg", lit)}}});
+        addCentred(bank, markSprite(k), 60, 44, {{{svg("mark.svg", unlit)}}, {{svg("mark.svg", lit)}}});
     }
     const Replace starUnlit{{"{{TOP}}", "#f6d67c"}, {"{{BOT}}", "#bd8622"}, {"{{EDGE}}", "#4a2f06"},
                             {"{{SHINE}}", "0.45"},  {"{{HALO}}", "0"},      {"{{HALO2}}", "0"}};
@@ -291,9 +289,9 @@ std::vector<SpriteFrame> labelFrames(const std::string& caption, Color c, bool d
 }
 
 void addCards(rt::SpriteBank& bank) {
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= kCards; ++k) {
         Color c = style::kCardColors[static_cast<std::size_t>(k)];
-        std::string letter(1, static_cast<char>('A' + k - 1));
+        std::string letter(1, cardLetter(k));
         Replace r{{"{{C}}", hex(c)},
                   {"{{LIGHT}}", hex(mix(c, kWhite, 0.22))},
                   {"{{DARK}}", hex(mix(c, Color{0, 0, 0, 255}, 0.3))},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/synth.hpp"
+#include "shell/kinds.hpp"
 
 namespace tamberlo::sound {
 
@@ -371,7 +372,11 @@ double Pcm::seconds() const {
 }
 
 const std::vector<std::string>& names() {
-    static const std::vector<std::string> kNames{"MenuSelect", "Dong", "Ding", "Win", "BigWin", "Lose", "BackgroundMusic1"};
+    static const std::vector<std::string> kNames = [] {
+        std::vector<std::string> v;
+        for (const SoundName& s : kSoundNames) v.emplace_back(s.name);
+        return v;
+    }();
     return kNames;
 }
 

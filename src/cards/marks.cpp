@@ -6,15 +6,6 @@
 
 namespace tamberlo {
 
-namespace {
-
-std::string markSprite(int card) {
-    static const char* const first[] = {"sPurpleMarker", "sGreenMarker", "sOrangeMarker", "sPinkMarker"};
-    return card <= 4 ? first[card - 1] : std::string("s") + cardLetter(card) + "Marker";
-}
-
-}  // namespace
-
 Mark::Mark(rt::Runtime& r, Game& game, int card, int number) : GameObject(r, game, markKind(card)), card_(card) {
     x = layout::game::boardX(number);
     y = layout::game::boardY(number);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/game.hpp"
+#include "shell/layout.hpp"
 
 namespace tamberlo {
 
@@ -16,7 +17,7 @@ public:
         useSprite(spriteName);
         boxFromSprite();
         takesPress = true;
-        layer = 20;
+        layer = layout::kControlLayer;
     }
 
 protected:

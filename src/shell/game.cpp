@@ -16,55 +16,25 @@ void GameObject::boxFromSprite() {
     box = {-d.ox, -d.oy, static_cast<float>(d.w), static_cast<float>(d.h)};
 }
 
-std::string kindName(rt::KindId id) {
-    static const char* const fixed[] = {"",
-                                        "Decor",
-                                        "Controller",
-                                        "ControllerGame",
-                                        "ControllerPayTables",
-                                        "ControllerHelp",
-                                        "Play",
-                                        "Info",
-                                        "PayoutBoard",
-                                        "Return",
-                                        "HomeButton",
-                                        "Website",
-                                        "RateGame",
-                                        "De1",
-                                        "Music",
-                                        "SpeedPick",
-                                        "FalseTop",
-                                        "PayoutBox",
-                                        "PaysSpotsUp",
-                                        "PaysSpotsDown"};
-    static const char* const marks[] = {"PurpleMarker", "GreenMarker", "OrangeMarker", "PinkMarker"};
-    if (id > 0 && id < KCardA) return fixed[id];
-    if (id >= KCardA && id < KCardA + 20) return std::string("Card") + cardLetter(id - KCardA + 1);
-    if (isMarkKind(id)) {
-        int k = cardOfMarkKind(id);
-        return k <= 4 ? marks[k - 1] : std::string(1, cardLetter(k)) + "Marker";
-    }
-    if (isBallKind(id)) return "FalseNumber" + std::to_string(positionOfBallKind(id));
-    switch (id) {
-        case KSwitch: return "Switch";
-        case KAllWord: return "AllWord";
-        case KStarMarker: return "StarMarker";
-        case KBetOne: return "BetOne";
-        case KBetMax: return "BetMax";
-        case KTrashButton: return "TrashButton";
-        case KErase: return "Erase";
-        case KQuickPick: return "QuickPick";
-        case KNormal: return "Normal";
-        case KStartRoll: return "StartRoll";
-        case KCrown: return "Crown";
-        case KRound: return "Round";
-        default: return "?";
-    }
+std::string markName(int card) {
+    static const char* const named[] = {"PurpleMarker", "GreenMarker", "OrangeMarker", "PinkMarker"};
+    return card <= 4 ? named[card - 1] : std::string(1, cardLetter(card)) + "Marker";
 }
 
-const char* soundName(Sound s) {
-    static const char* const names[] = {"MenuSelect", "Dong", "Ding", "Win", "BigWin", "Lose", "BackgroundMusic1"};
-    return s >= 0 && s < kSoundCount ? names[s] : "?";
+std::string markSprite(int card) {
+    std::string s = "s";
+    return s += markName(card);
 }
+
+std::string kindName(rt::KindId id) {
+    if (isCardButtonKind(id)) return std::string("Card") + cardLetter(id - KCardA + 1);
+    if (isMarkKind(id)) return markName(cardOfMarkKind(id));
+    if (isBallKind(id)) return "FalseNumber" + std::to_string(positionOfBallKind(id));
+    for (const KindName& n : kKindNames)
+        if (n.kind == id) return std::string(n.name);
+    return "?";
+}
+
+const char* soundName(Sound s) { return s >= 0 && s < kSoundCount ? kSoundNames[s].name : "?"; }
 
 }  // namespace tamberlo

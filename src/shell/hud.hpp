@@ -3,12 +3,13 @@
 #pragma once
 
 #include "shell/button.hpp"
+#include "shell/layout.hpp"
 
 namespace tamberlo {
 
 class ControllerGame : public GameObject {
 public:
-    explicit ControllerGame(rt::Runtime& r, Game& game) : GameObject(r, game, KControllerGame) { layer = 100; }
+    explicit ControllerGame(rt::Runtime& r, Game& game) : GameObject(r, game, KControllerGame) { layer = layout::kTextLayer; }
     void onScreenStart() override;
     void onStep() override;
     // bettotal and the mirrors of the current card, after every overlap:

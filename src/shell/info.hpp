@@ -2,13 +2,14 @@
 #pragma once
 
 #include "shell/button.hpp"
+#include "shell/layout.hpp"
 
 namespace tamberlo {
 
 class ControllerPayTables : public GameObject {
 public:
     explicit ControllerPayTables(rt::Runtime& r, Game& game) : GameObject(r, game, KControllerPayTables) {
-        layer = 100;
+        layer = layout::kTextLayer;
     }
     void onScreenStart() override { s().screen.payoutcoins = 1; }
     void onStep() override;
@@ -31,7 +32,7 @@ public:
 
 class ControllerHelp : public GameObject {
 public:
-    explicit ControllerHelp(rt::Runtime& r, Game& game) : GameObject(r, game, KControllerHelp) { layer = 100; }
+    explicit ControllerHelp(rt::Runtime& r, Game& game) : GameObject(r, game, KControllerHelp) { layer = layout::kTextLayer; }
     void onStep() override;
     void onDraw(rt::Canvas& c) const override;
     // The four paragraphs, '#' between lines.

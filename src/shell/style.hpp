@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "rules/keno.hpp"
 #include "runtime/types.hpp"
 
 namespace tamberlo::style {
@@ -68,7 +69,7 @@ inline constexpr double kReadable = 4.5;
 inline constexpr rt::Color kLetterPlate{22, 60, 57, 255};
 
 // One colour per card, A to T: its button, its label and its marks.
-inline constexpr std::array<rt::Color, 21> kCardColors{{
+inline constexpr std::array<rt::Color, kCards + 1> kCardColors{{
     {0, 0, 0, 0},
     {155, 89, 182, 255},   // A purple
     {46, 184, 92, 255},    // B green

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "shell/button.hpp"
+#include "shell/layout.hpp"
 
 namespace tamberlo {
 
 // Title screen controller: start-up, music, the money ticker, Backspace.
 class Controller : public GameObject {
 public:
-    explicit Controller(rt::Runtime& r, Game& game) : GameObject(r, game, KController) { layer = 50; }
+    explicit Controller(rt::Runtime& r, Game& game) : GameObject(r, game, KController) { layer = layout::kTextLayer; }
     void onGameStart() override;
     void onScreenStart() override;
     void onTimer(int i) override;
