@@ -7,24 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/art.hpp"
 #include "app/headless_game.hpp"
-#include "app/screens.hpp"
-#include "app/sounds.hpp"
 #include "draw/round.hpp"
 #include "shell/layout.hpp"
 
 namespace bench {
-
-// The game's sprite and sound tables, as main() makes them.
-struct GameTables {
-    rt::SpriteBank sprites;
-    rt::SoundBank sounds;
-    GameTables() {
-        tamberlo::art::registerSprites(sprites);
-        tamberlo::registerSounds(sounds);
-    }
-};
 
 struct BusyGame {
     rt::Mt64Random random{7};
@@ -35,19 +22,19 @@ struct BusyGame {
     explicit BusyGame(rt::Canvas* drawTo, std::function<void()> after = {}) : afterFrame(std::move(after)) {
         g = std::make_unique<tamberlo::HeadlessGame>(std::make_unique<rt::FileIniStore>("/dev/null/none.ini"), random,
                                                      rt::PlatformKind::Other, drawTo);
-        g->game.seed = [] { return 7; };
-        g->runtime.start(tamberlo::GameStart);
+        g->session.game.seed = [] { return 7; };
+        g->session.runtime.start(tamberlo::GameStart);
         pressKind(tamberlo::KPlay);
         frame();
     }
     void frame(std::optional<rt::Point> p = {}) {
         rt::FrameInput in;
         in.press = p;
-        g->runtime.runFrame(in);
+        g->session.runtime.runFrame(in);
         if (afterFrame) afterFrame();
     }
     void pressKind(rt::KindId k) {
-        rt::Instance* in = g->runtime.first(k);
+        rt::Instance* in = g->session.runtime.first(k);
         rt::Rect b = in->worldBox();
         frame(rt::Point{b.x + b.w / 2, b.y + b.h / 2});
     }
@@ -56,7 +43,7 @@ struct BusyGame {
     static int cardNumber(int k, int i) { return (k * 3 + i * 7) % 80 + 1; }
     // Twenty cards of ten spots at speed 3, then the all-cards view.
     void fillCards() {
-        g->game.s.prefs.speedpick = 3;
+        g->session.game.s.prefs.speedpick = 3;
         for (int k = 1; k <= 20; ++k) {
             pressKind(tamberlo::cardButtonKind(k));
             pressKind(tamberlo::KBetMax);
@@ -68,7 +55,7 @@ struct BusyGame {
     }
     int balls() const {
         int n = 0;
-        while (n < 20 && g->runtime.count(tamberlo::ballKind(n + 1)) > 0) ++n;
+        while (n < 20 && g->session.runtime.count(tamberlo::ballKind(n + 1)) > 0) ++n;
         return n;
     }
     // START, then frames until the 20th ball stands; the draw timer is
@@ -77,7 +64,7 @@ struct BusyGame {
         fillCards();
         pressKind(tamberlo::KStartRoll);
         while (balls() < 20) frame();
-        g->runtime.first(tamberlo::KRound)->clearTimer(tamberlo::Round::kDraw);
+        g->session.runtime.first(tamberlo::KRound)->clearTimer(tamberlo::Round::kDraw);
         frame();
     }
 };

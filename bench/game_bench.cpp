@@ -15,7 +15,7 @@ namespace {
 // One SDL back end for every benchmark that draws for real.
 rt::SdlApp* sdl() {
     static rt::SdlApp* app = [] {
-        static bench::GameTables t;
+        static const tamberlo::Tables t;
         auto* a = new rt::SdlApp;
         std::string error;
         if (!a->init(tamberlo::sdlOptions("bench"), t.sprites, t.sounds, error)) {
@@ -43,11 +43,11 @@ struct Game : bench::BusyGame {
 
 void counters(benchmark::State& state, Game& g) {
     int marks = 0;
-    for (int k = 1; k <= 20; ++k) marks += g.g->runtime.count(tamberlo::markKind(k));
+    for (int k = 1; k <= 20; ++k) marks += g.g->session.runtime.count(tamberlo::markKind(k));
     state.counters["marks"] = marks;
-    state.counters["stars"] = g.g->runtime.count(tamberlo::KStarMarker);
-    state.counters["instances"] = static_cast<double>(g.g->runtime.instanceCount());
-    state.counters["pairs_tested"] = static_cast<double>(g.g->runtime.overlapStats().tested);
+    state.counters["stars"] = g.g->session.runtime.count(tamberlo::KStarMarker);
+    state.counters["instances"] = static_cast<double>(g.g->session.runtime.instanceCount());
+    state.counters["pairs_tested"] = static_cast<double>(g.g->session.runtime.overlapStats().tested);
 }
 
 // Arg 0: logic alone; 1: logic and software rendering.
@@ -88,10 +88,10 @@ void BM_BusiestDrawPassUnchangedAgainstWhole(benchmark::State& state) {
     clock::duration unchanged{}, whole{};
     for (auto _ : state) {
         auto t0 = clock::now();
-        g.g->runtime.draw();
+        g.g->session.runtime.draw();
         auto t1 = clock::now();
         c.invalidate();
-        g.g->runtime.draw();
+        g.g->session.runtime.draw();
         SDL_RenderFlush(sdl()->renderer());
         auto t2 = clock::now();
         unchanged += t1 - t0;
@@ -115,7 +115,7 @@ void BM_WholeGameSpeed3(benchmark::State& state) {
         g.fillCards();
         state.ResumeTiming();
         g.pressKind(tamberlo::KStartRoll);
-        while (g.g->game.s.flow.ispicking == 1) {
+        while (g.g->session.game.s.flow.ispicking == 1) {
             auto t0 = std::chrono::steady_clock::now();
             g.frame();
             slowest = std::max(slowest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
@@ -150,15 +150,15 @@ void BM_StartUpGame(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         {
             // What main() does before its loop, then one frame presented.
-            bench::GameTables t;
+            const tamberlo::Tables t;
             rt::SdlApp app;
             std::string error;
             if (!app.init(tamberlo::sdlOptions("bench"), t.sprites, t.sounds, error)) {
                 state.SkipWithError(error.c_str());
                 return;
             }
-            tamberlo::SdlGame game(app, t.sprites, t.sounds, "/dev/null/none.ini");
-            game.runtime.runFrame({});
+            tamberlo::SdlGame game(app, t, "/dev/null/none.ini");
+            game.session.runtime.runFrame({});
             app.present();
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }

@@ -101,7 +101,7 @@ struct Plain {
 };
 
 struct Scene {
-    bench::GameTables tables;
+    tamberlo::Tables tables;
     SpriteBank& bank = tables.sprites;
     SdlApp app;
     std::vector<Recorder::Call> before, arrived;  // the frames before and with the 20th ball

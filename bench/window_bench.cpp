@@ -30,7 +30,7 @@ void BM_DrawInAWindow(benchmark::State& state) {
     }
     const int scale = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        bench::GameTables t;
+        const tamberlo::Tables t;
         rt::SdlApp app;
         std::string error;
         if (!app.init(tamberlo::sdlOptions("Tamberlo bench"), t.sprites, t.sounds, error)) {
@@ -40,8 +40,8 @@ void BM_DrawInAWindow(benchmark::State& state) {
         SDL_SetWindowSize(app.window(), rt::kScreenW * scale, rt::kScreenH * scale);
         SDL_PumpEvents();
         app.followOutputSize(true);
-        tamberlo::SdlGame game(app, t.sprites, t.sounds, "/dev/null/none.ini");
-        rt::Runtime& r = game.runtime;
+        tamberlo::SdlGame game(app, t, "/dev/null/none.ini");
+        rt::Runtime& r = game.session.runtime;
 
         // A click in logical pixels, then the turns that take it in.
         int w = 0, h = 0;
@@ -59,7 +59,7 @@ void BM_DrawInAWindow(benchmark::State& state) {
         };
         namespace L = tamberlo::layout;
         click(L::title::kPlay.x, L::title::kPlay.y);
-        game.game.s.prefs.speedpick = 3;
+        game.session.game.s.prefs.speedpick = 3;
         for (int k = 1; k <= 20; ++k) {
             click(L::game::cardButton(k).x, L::game::cardButton(k).y);
             click(L::game::kBetMax.x, L::game::kBetMax.y);

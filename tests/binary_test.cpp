@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/sdl_options.hpp"
+#include "app/session.hpp"
 #include "shell/kinds.hpp"
 #include "support/paths.hpp"
 #include "support/process.hpp"
@@ -292,27 +293,25 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     TempDir dir;
     const std::string data = dir.file("data");
-    rt::SpriteBank sprites;
-    tamberlo::art::registerSprites(sprites);
-    rt::SoundBank sounds;
-    tamberlo::registerSounds(sounds);
+    const tamberlo::Tables tables;
     rt::SdlApp app;
     std::string err;
-    ASSERT_TRUE(app.init(tamberlo::sdlOptions(tamberlo::kWindowTitle), sprites, sounds, err)) << err;
+    ASSERT_TRUE(app.init(tamberlo::sdlOptions(tamberlo::kWindowTitle), tables.sprites, tables.sounds, err)) << err;
     const std::string title = SDL_GetWindowTitle(app.window());
     EXPECT_EQ(title, "Tamberlo");
     const std::string notSaved = "Tamberlo - progress is not being saved";
     auto pressMusic = [](tamberlo::SdlGame& g) {
-        const rt::Rect b = g.runtime.first(tamberlo::KMusic)->worldBox();
+        rt::Runtime& r = g.session.runtime;
+        const rt::Rect b = r.first(tamberlo::KMusic)->worldBox();
         rt::FrameInput in;
         in.press = rt::Point{b.x + b.w / 2, b.y + b.h / 2};
-        g.runtime.tick(in);
-        g.runtime.finish();
+        r.tick(in);
+        r.finish();
     };
     {
         Stderr capture(dir.file("stderr"));
         // No folder yet: the six defaults fail.
-        tamberlo::SdlGame game(app, sprites, sounds, data + "/savedata.ini");
+        tamberlo::SdlGame game(app, tables, data + "/savedata.ini");
         EXPECT_EQ(SDL_GetWindowTitle(app.window()), notSaved);
         fs::create_directory(data);
         pressMusic(game);  // off
@@ -324,7 +323,7 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
         fs::rename(dir.file("away"), data);
         pressMusic(game);  // off
         EXPECT_EQ(SDL_GetWindowTitle(app.window()), title);
-        EXPECT_EQ(game.game.s.prefs.music, 2);
+        EXPECT_EQ(game.session.game.s.prefs.music, 2);
     }
     EXPECT_EQ(slurp(dir.file("stderr")), "tamberlo: cannot save " + data +
                                              "/savedata.ini (No such file or directory); progress is not being saved\n");

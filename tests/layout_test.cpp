@@ -10,8 +10,8 @@
 #include <map>
 
 #include "app/art.hpp"
-#include "app/screens.hpp"
 #include "app/sdl_options.hpp"
+#include "app/session.hpp"
 #include "shell/layout.hpp"
 #include "shell/style.hpp"
 #include "support/scenes.hpp"
@@ -159,24 +159,20 @@ bool isObstacle(rt::KindId k) {
 class Layout : public ::testing::TestWithParam<Scene> {
 protected:
     static void SetUpTestSuite() {
-        tamberlo::art::registerSprites(sprites_);
-        tamberlo::registerSounds(sounds_);
         rt::SdlOptions opt = tamberlo::sdlOptions("layout");
         app_ = new rt::SdlApp;
         std::string error;
-        ASSERT_TRUE(app_->init(opt, sprites_, sounds_, error)) << error;
+        ASSERT_TRUE(app_->init(opt, tables_.sprites, tables_.sounds, error)) << error;
     }
     static void TearDownTestSuite() {
         delete app_;
         app_ = nullptr;
     }
-    static rt::SpriteBank sprites_;
-    static rt::SoundBank sounds_;
+    static const tamberlo::Tables tables_;
     static rt::SdlApp* app_;
 };
 
-rt::SpriteBank Layout::sprites_;
-rt::SoundBank Layout::sounds_;
+const tamberlo::Tables Layout::tables_;
 rt::SdlApp* Layout::app_ = nullptr;
 
 TEST_P(Layout, NoTextOverlapsAnotherOrAControlOrLeavesTheScreen) {

@@ -2,12 +2,9 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
+#include "app/session.hpp"
 #include "runtime/headless/headless.hpp"
-#include "runtime/ini.hpp"
-#include "runtime/runtime.hpp"
-#include "shell/game.hpp"
 
 namespace tamberlo {
 
@@ -17,18 +14,14 @@ public:
     // `drawTo`, when given, takes the drawing instead of the recorder.
     HeadlessGame(std::unique_ptr<rt::IniStore> store, rt::Random& random,
                  rt::PlatformKind platform = rt::PlatformKind::Other, rt::Canvas* drawTo = nullptr);
-    ~HeadlessGame();
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
 
-    rt::SpriteBank sprites;
-    rt::SoundBank sounds;
-    Settings settings;
-    Game game;
+    Tables tables;
     rt::HeadlessCanvas canvas;
     rt::HeadlessAudio audio;
     rt::HeadlessPlatform platform;
-    rt::Runtime runtime;
+    Session session;
 };
 
 }  // namespace tamberlo

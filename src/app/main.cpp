@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/art.hpp"
 #include "app/locate.hpp"
-#include "app/screens.hpp"
 #include "app/sdl_options.hpp"
+#include "app/session.hpp"
 #include "runtime/ini.hpp"
 
 namespace {
@@ -107,13 +106,10 @@ int main(int argc, char** argv) {
     rt::FileLock lock;
     if (!lockDataDir(dataDir, lock)) return 1;
 
-    rt::SpriteBank sprites;
-    tamberlo::art::registerSprites(sprites);
-    rt::SoundBank sounds;
-    tamberlo::registerSounds(sounds);
+    const tamberlo::Tables tables;
 
     rt::SdlOptions opt = tamberlo::sdlOptions(tamberlo::kWindowTitle);
-    opt.assetDir = assetDir(sprites);
+    opt.assetDir = assetDir(tables.sprites);
     if (opt.assetDir.empty()) return 1;
     opt.fullscreen = args.fullscreen;
     // For screenshots and smoke tests: save one frame as a PNG.
@@ -125,11 +121,11 @@ int main(int argc, char** argv) {
 
     rt::SdlApp app;
     std::string error;
-    if (!app.init(opt, sprites, sounds, error)) {
+    if (!app.init(opt, tables.sprites, tables.sounds, error)) {
         std::fprintf(stderr, "tamberlo: %s\n", error.c_str());
         return 1;
     }
 
-    tamberlo::SdlGame game(app, sprites, sounds, dataDir + "/savedata.ini");
-    return app.run(game.runtime);
+    tamberlo::SdlGame game(app, tables, dataDir + "/savedata.ini");
+    return app.run(game.session.runtime);
 }

@@ -8,7 +8,7 @@
 
 #include "app/art.hpp"
 #include "app/locate.hpp"
-#include "app/screens.hpp"
+#include "app/session.hpp"
 #include "app/sounds.hpp"
 #include "runtime/sdl/sdl_app.hpp"
 #include "shell/kinds.hpp"
@@ -59,19 +59,15 @@ inline void reportSaves(Settings& settings, rt::SdlApp& app) {
 // The game wired to the SDL back end, started on its title screen: what
 // main() runs, and what the start-up benchmark measures.
 struct SdlGame {
-    SdlGame(rt::SdlApp& app, const rt::SpriteBank& sprites, const rt::SoundBank& sounds, const std::string& iniPath)
-        : settings(std::make_unique<rt::FileIniStore>(iniPath)),
-          game(settings, sprites),
-          runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds) {
+    SdlGame(rt::SdlApp& app, const Tables& tables, const std::string& iniPath)
+        : session(tables, {&app.canvas(), &app.audio(), &random, &app.platform()},
+                  std::make_unique<rt::FileIniStore>(iniPath)) {
         provideSounds(app.audio());
-        reportSaves(settings, app);
-        addScreens(runtime, game);
-        runtime.start(GameStart);
+        reportSaves(session.settings, app);
+        session.runtime.start(GameStart);
     }
-    Settings settings;
-    Game game;
     rt::Mt64Random random;
-    rt::Runtime runtime;
+    Session session;
 };
 
 }  // namespace tamberlo

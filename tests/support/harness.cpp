@@ -27,7 +27,7 @@ Harness::Harness(Options o) : opts_(std::move(o)) {
         opts_.store ? opts_.store(iniPath()) : std::make_unique<rt::FileIniStore>(iniPath());
     w_ = std::make_unique<HeadlessGame>(std::move(store), random_, opts_.platform, opts_.canvas);
     const std::uint64_t seed = opts_.seed;
-    w_->game.seed = [seed] { return seed; };
+    w_->session.game.seed = [seed] { return seed; };
     if (opts_.start) start();
 }
 
@@ -35,19 +35,19 @@ Harness::~Harness() = default;
 
 void Harness::run(const rt::FrameInput& in) {
     if (opts_.draw) {
-        w_->runtime.runFrame(in);
+        w_->session.runtime.runFrame(in);
         return;
     }
-    w_->runtime.tick(in);
-    w_->runtime.finish();
+    w_->session.runtime.tick(in);
+    w_->session.runtime.finish();
 }
 
-void Harness::start() { w_->runtime.start(GameStart); }
+void Harness::start() { w_->session.runtime.start(GameStart); }
 
 rt::Instance* Harness::find(rt::KindId kind, int nth) const {
     rt::Instance* found = nullptr;
     int i = 0;
-    w_->runtime.forEach(kind, [&](rt::Instance& in) {
+    w_->session.runtime.forEach(kind, [&](rt::Instance& in) {
         if (i++ == nth) found = &in;
     });
     return found;

@@ -54,14 +54,14 @@ public:
     // then one frame more.
     void playGame();
 
-    GameState& state() { return w_->game.s; }
-    Game& game() { return w_->game; }
-    rt::Runtime& runtime() { return w_->runtime; }
+    GameState& state() { return w_->session.game.s; }
+    Game& game() { return w_->session.game; }
+    rt::Runtime& runtime() { return w_->session.runtime; }
     rt::HeadlessPlatform& platform() { return w_->platform; }
     rt::HeadlessAudio& audio() { return w_->audio; }
     const rt::HeadlessCanvas& canvas() const { return w_->canvas; }
-    std::int64_t frame() const { return w_->runtime.frameIndex(); }
-    bool quit() const { return w_->runtime.quitRequested(); }
+    std::int64_t frame() const { return w_->session.runtime.frameIndex(); }
+    bool quit() const { return w_->session.runtime.quitRequested(); }
 
     const std::vector<rt::SoundEvent>& sounds() const { return w_->audio.log; }
     int soundCount(const std::string& name, std::int64_t fromFrame = 0) const;
@@ -77,12 +77,12 @@ public:
     int countSprites(const std::string& name, int frame = -1) const;
 
     rt::Instance* find(rt::KindId kind, int nth = 0) const;
-    int count(rt::KindId kind) const { return w_->runtime.count(kind); }
+    int count(rt::KindId kind) const { return w_->session.runtime.count(kind); }
     std::string iniPath() const {
         return (opts_.dataDir.empty() ? dir_.path() : opts_.dataDir) + "/savedata.ini";
     }
     std::string iniText() const;
-    const rt::SpriteBank& spriteBank() const { return w_->sprites; }
+    const rt::SpriteBank& spriteBank() const { return w_->tables.sprites; }
 
 private:
     void run(const rt::FrameInput& in);

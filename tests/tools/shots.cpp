@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/art.hpp"
-#include "app/screens.hpp"
 #include "app/sdl_options.hpp"
+#include "app/session.hpp"
 #include "support/scenes.hpp"
 
 int main(int argc, char** argv) {
@@ -18,14 +17,11 @@ int main(int argc, char** argv) {
     const std::string out = argv[1];
     std::vector<std::string> wanted(argv + 2, argv + argc);
 
-    rt::SpriteBank sprites;
-    tamberlo::art::registerSprites(sprites);
-    rt::SoundBank sounds;
-    tamberlo::registerSounds(sounds);
+    const tamberlo::Tables tables;
     rt::SdlOptions opt = tamberlo::sdlOptions("Tamberlo shots");
     rt::SdlApp app;
     std::string error;
-    if (!app.init(opt, sprites, sounds, error)) {
+    if (!app.init(opt, tables.sprites, tables.sounds, error)) {
         std::fprintf(stderr, "shots: %s\n", error.c_str());
         return 1;
     }
