@@ -11,7 +11,7 @@ set(TAMBERLO_ASSETS_INSTALLED ${CMAKE_INSTALL_FULL_DATADIR}/tamberlo)
 # installed tree can be moved; an executable inside this build tree uses the
 # source tree's.
 file(RELATIVE_PATH TAMBERLO_ASSETS_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${TAMBERLO_ASSETS_INSTALLED})
-target_compile_definitions(tamberlo_content PRIVATE
+target_compile_definitions(tamberlo_app PRIVATE
   TAMBERLO_ASSETS_FROM_BIN="${TAMBERLO_ASSETS_FROM_BIN}" TAMBERLO_BUILD_DIR="${CMAKE_BINARY_DIR}")
 
 # PNG icons made from the SVG one, by SDL_image as the game itself does.
