@@ -4,15 +4,13 @@
 
 #include "runtime/headless/headless.hpp"
 #include "runtime/runtime.hpp"
+#include "shell/layout.hpp"
 
 namespace {
 
 // The board's points, as the game places them.
-float pointX(int n) { return 305.0f + 65.0f * static_cast<float>((n - 1) % 10); }
-float pointY(int n) {
-    constexpr float rows[8] = {142, 192, 242, 292, 367, 417, 467, 517};
-    return rows[(n - 1) / 10];
-}
+float pointX(int n) { return tamberlo::layout::game::boardX(n); }
+float pointY(int n) { return tamberlo::layout::game::boardY(n); }
 
 // ---- The runtime alone --------------------------------------------------------
 

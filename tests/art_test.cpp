@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "app/art.hpp"
-#include "app/screens.hpp"
 #include "app/sdl_options.hpp"
+#include "app/session.hpp"
+#include "shell/kinds.hpp"
 #include "shell/layout.hpp"
 #include "shell/style.hpp"
 #include "support/harness.hpp"
@@ -27,53 +28,7 @@ namespace {
 
 constexpr int kScale = 2;
 
-struct Want {
-    std::string name;
-    int w, h;
-    float ox, oy;
-    int frames;
-};
-
-std::string letter(int k) { return std::string(1, static_cast<char>('A' + k - 1)); }
-
-std::vector<Want> expected() {
-    std::vector<Want> v;
-    auto centred = [&v](const std::string& n, int w, int h, int frames) {
-        v.push_back({n, w, h, static_cast<float>(w) / 2, static_cast<float>(h) / 2, frames});
-    };
-    for (const char* n : {"sGameBack", "sTitleBack", "sPaysBack", "sHelpBack"}) v.push_back({n, 960, 600, 0, 0, 1});
-    for (int n = 1; n <= 80; ++n) {
-        centred("sNormal" + std::to_string(n), 60, 44, 2);
-        centred("sBall" + std::to_string(n), 40, 40, 1);
-    }
-    for (const char* n : {"sPurpleMarker", "sGreenMarker", "sOrangeMarker", "sPinkMarker"}) centred(n, 60, 44, 2);
-    for (int k = 5; k <= 20; ++k) centred("s" + letter(k) + "Marker", 60, 44, 2);
-    centred("sStarMarker", 60, 44, 2);
-    for (int k = 1; k <= 20; ++k) {
-        centred("sCardButton" + letter(k), 30, 40, 1);
-        centred("sCard" + letter(k), 150, 30, 48);
-    }
-    centred("sAllWord", 150, 30, 48);
-    centred("sSwitch", 76, 38, 1);
-    for (const char* n : {"sBetOne", "sBetMax", "sQuickPick", "sErase"}) centred(n, 76, 38, 2);
-    centred("sTrash", 76, 38, 1);
-    centred("sStart", 106, 46, 10);
-    centred("sCrown", 64, 48, 1);
-    centred("sAlien", 48, 48, 8);
-    centred("sHome", 76, 30, 1);
-    centred("sSpeedPick", 96, 30, 3);
-    centred("sFalseTop", 96, 30, 1);
-    v.push_back({"sPayoutBox", 236, 204, 0, 0, 1});
-    centred("sLogo", 560, 150, 1);
-    centred("sPlay", 220, 64, 1);
-    for (const char* n : {"sInfo", "sPayoutBoard", "sWebsite", "sRateGame"}) centred(n, 150, 44, 1);
-    centred("sDe1", 150, 44, 7);
-    centred("sMusic", 150, 44, 2);
-    centred("sReturn", 120, 40, 1);
-    centred("sPaysSpotsUp", 40, 36, 1);
-    centred("sPaysSpotsDown", 40, 36, 1);
-    return v;
-}
+std::string letter(int k) { return std::string(1, tamberlo::cardLetter(k)); }
 
 const rt::SpriteBank& bank() {
     static const rt::SpriteBank b = [] {
@@ -122,22 +77,80 @@ std::vector<std::string> texts(const rt::SpriteFrame& f) {
     return out;
 }
 
-TEST(Art, RegistersEverySpriteOnceWithItsSizeOriginAndFrames) {
-    auto want = expected();
-    for (const auto& w : want) {
-        SCOPED_TRACE(w.name);
-        rt::SpriteId id = bank().find(w.name);
-        ASSERT_NE(id, rt::kNoSprite);
-        const auto& d = bank().get(id);
-        EXPECT_EQ(d.w, w.w);
-        EXPECT_EQ(d.h, w.h);
-        EXPECT_FLOAT_EQ(d.ox, w.ox);
-        EXPECT_FLOAT_EQ(d.oy, w.oy);
-        EXPECT_EQ(bank().frameCount(id), w.frames);
+TEST(Art, EverySpriteIsRegisteredOnceWithItsOriginAtItsCentreOrCorner) {
+    std::set<std::string> names;
+    for (const auto& d : bank().all()) {
+        SCOPED_TRACE(d.name);
+        EXPECT_TRUE(names.insert(d.name).second) << "registered twice: one def would hide the other";
+        EXPECT_GT(d.w, 0);
+        EXPECT_GT(d.h, 0);
+        const bool centred = d.ox == static_cast<float>(d.w) / 2 && d.oy == static_cast<float>(d.h) / 2;
+        EXPECT_TRUE(centred || (d.ox == 0 && d.oy == 0)) << d.ox << ", " << d.oy;
+        ASSERT_FALSE(d.frames.empty());
         for (const auto& f : d.frames) EXPECT_FALSE(f.layers.empty());
     }
-    // Nothing twice, nothing unasked-for: a duplicate name would hide one def.
-    EXPECT_EQ(bank().size(), static_cast<int>(want.size()));
+}
+
+// The sprite of every instance on each screen stays on the screen, the
+// backdrops fill it, a cell fits the board's pitch and what stands on a
+// cell fits the cell.
+TEST(Art, SpritesFitWhereTheScreensPlaceThem) {
+    testing_support::Harness h;
+    auto onScreen = [&](const char* screen) {
+        SCOPED_TRACE(screen);
+        int seen = 0;
+        h.runtime().forEachInstance([&](rt::Instance& in) {
+            if (in.sprite() == rt::kNoSprite) return;
+            const rt::SpriteDef& d = bank().get(in.sprite());
+            SCOPED_TRACE(d.name);
+            ++seen;
+            EXPECT_GE(in.x - d.ox, 0.0f);
+            EXPECT_GE(in.y - d.oy, 0.0f);
+            EXPECT_LE(in.x - d.ox + static_cast<float>(d.w), static_cast<float>(rt::kScreenW));
+            EXPECT_LE(in.y - d.oy + static_cast<float>(d.h), static_cast<float>(rt::kScreenH));
+            if (in.layer == tamberlo::layout::kBackLayer) {
+                EXPECT_EQ(d.w, rt::kScreenW);
+                EXPECT_EQ(d.h, rt::kScreenH);
+            }
+        });
+        EXPECT_GT(seen, 1);
+    };
+    onScreen("title");
+    h.press(tamberlo::KPayoutBoard);
+    onScreen("pays");
+    h.backspace();
+    h.press(tamberlo::KInfo);
+    onScreen("help");
+    h.backspace();
+    h.enterGame();
+    onScreen("game");
+
+    namespace G = tamberlo::layout::game;
+    const float pitchX = G::boardX(2) - G::boardX(1), pitchY = G::boardY(11) - G::boardY(1);
+    for (int n = 1; n <= tamberlo::kNumbers; ++n) {
+        const rt::SpriteDef& cell = sprite("sNormal" + std::to_string(n));
+        EXPECT_LE(static_cast<float>(cell.w), pitchX) << n;
+        EXPECT_LE(static_cast<float>(cell.h), pitchY) << n;
+        std::vector<std::string> onCell{"sBall" + std::to_string(n), "sStarMarker"};
+        for (int k = 1; k <= tamberlo::kCards; ++k) onCell.push_back(tamberlo::markSprite(k));
+        for (const auto& name : onCell) {
+            EXPECT_LE(sprite(name).w, cell.w) << name;
+            EXPECT_LE(sprite(name).h, cell.h) << name;
+        }
+    }
+}
+
+// Each frame the game shows for a state is there.
+TEST(Art, SpritesHaveAFrameForEveryStateTheGameShows) {
+    auto frames = [](const std::string& name) { return bank().frameCount(bank().find(name)); };
+    for (int n = 1; n <= tamberlo::kNumbers; ++n) EXPECT_EQ(frames("sNormal" + std::to_string(n)), 2) << n;  // drawn
+    for (int k = 1; k <= tamberlo::kCards; ++k) EXPECT_EQ(frames(tamberlo::markSprite(k)), 2) << k;           // lit
+    EXPECT_EQ(frames("sStarMarker"), 2);
+    for (const char* refusing : {"sBetOne", "sBetMax", "sQuickPick", "sErase"}) EXPECT_EQ(frames(refusing), 2);
+    EXPECT_EQ(frames("sDe1"), static_cast<int>(tamberlo::kDenominations.size()));
+    EXPECT_EQ(frames("sSpeedPick"), 3);
+    EXPECT_EQ(frames("sMusic"), 2);  // on, off
+    EXPECT_GT(frames("sStart"), 1);  // it animates while a press would be accepted
 }
 
 TEST(Art, EveryPictureExistsFitsItsSpriteAndRasterises) {
@@ -175,22 +188,26 @@ TEST(Art, EveryPictureExistsFitsItsSpriteAndRasterises) {
                 EXPECT_EQ(t.find("{{"), std::string::npos) << "placeholder left";
 
                 if (!done.insert({t, d.w, d.h}).second) continue;
-                SDL_RWops* rw = SDL_RWFromConstMem(t.data(), static_cast<int>(t.size()));
-                std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s(
-                    IMG_LoadSizedSVG_RW(rw, d.w * kScale, d.h * kScale), SDL_FreeSurface);
-                SDL_RWclose(rw);
-                ASSERT_TRUE(s) << IMG_GetError();
-                EXPECT_EQ(s->w, d.w * kScale);
-                EXPECT_EQ(s->h, d.h * kScale);
-                std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
-                    SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
-                ASSERT_TRUE(rgba);
-                bool inked = false;
-                for (int y = 0; y < rgba->h && !inked; ++y) {
-                    auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
-                    for (int x = 0; x < rgba->w && !inked; ++x) inked = row[x * 4 + 3] != 0;
+                // The scales a window starts at on a plain and on a dense display.
+                for (int scale : {1, 2}) {
+                    SCOPED_TRACE(std::to_string(scale) + "x");
+                    SDL_RWops* rw = SDL_RWFromConstMem(t.data(), static_cast<int>(t.size()));
+                    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s(
+                        IMG_LoadSizedSVG_RW(rw, d.w * scale, d.h * scale), SDL_FreeSurface);
+                    SDL_RWclose(rw);
+                    ASSERT_TRUE(s) << IMG_GetError();
+                    EXPECT_EQ(s->w, d.w * scale);
+                    EXPECT_EQ(s->h, d.h * scale);
+                    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
+                        SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+                    ASSERT_TRUE(rgba);
+                    bool inked = false;
+                    for (int y = 0; y < rgba->h && !inked; ++y) {
+                        auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+                        for (int x = 0; x < rgba->w && !inked; ++x) inked = row[x * 4 + 3] != 0;
+                    }
+                    EXPECT_TRUE(inked) << "rasterises to nothing";
                 }
-                EXPECT_TRUE(inked) << "rasterises to nothing";
             }
         }
     }

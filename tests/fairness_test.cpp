@@ -12,6 +12,7 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -514,38 +515,59 @@ Results hits(const GameSource& next, std::int64_t games) {
 // last game is caught far below the threshold.
 const std::int64_t kGames = scaled(250000);
 
-TEST(fairnessDraw, EveryNumberIsEquallyLikelyAtEveryPosition) {
-    rt::Mt64Random fair(101);
-    HeavyBalls heavy(101, 0.04);
-    const Results f = frequency(gamesFrom(fair), kGames);
-    const Results s = frequency(gamesFrom(heavy), kGames);
-    report("draw frequency", kGames, f, {{"heavy 4%", s}});
-    expectFair(f);
-    expectCaught(s, "numbers x positions");
-    expectCaught(s, "numbers overall");
+// One statistic of the draw: the real generator must pass it, and one
+// slightly skewed generator, run on the same seed and sample, must fail
+// the named parts of it.
+struct DrawCheck {
+    const char* name;
+    const char* title;
+    Results (*statistic)(const GameSource&, std::int64_t games);
+    std::uint64_t seed;
+    const char* skewName;
+    std::function<std::unique_ptr<rt::Random>(std::uint64_t seed)> skew;
+    std::vector<std::string> caught;
+};
+
+// Test names and messages show the check's name.
+void PrintTo(const DrawCheck& c, std::ostream* os) { *os << c.name; }
+
+template <class Skew>
+std::function<std::unique_ptr<rt::Random>(std::uint64_t)> skewed(double amount) {
+    return [amount](std::uint64_t seed) { return std::make_unique<Skew>(seed, amount); };
 }
 
-TEST(fairnessDraw, TheOrderOfTheDrawHasNoRuns) {
-    rt::Mt64Random fair(202);
-    SameHalf lean(202, 0.02);
-    const Results f = runs(gamesFrom(fair), kGames);
-    const Results s = runs(gamesFrom(lean), kGames);
-    report("draw order", kGames, f, {{"half 2%", s}});
-    expectFair(f);
-    expectCaught(s, "runs above/below median");
-    expectCaught(s, "runs up/down");
+std::vector<std::string> spotCounts() {
+    std::vector<std::string> out;
+    for (int k = 2; k <= tamberlo::kMaxSpots; ++k) out.push_back(std::to_string(k) + " spots");
+    return out;
 }
 
-TEST(fairnessDraw, TheNumbersOfOneGameAreIndependent) {
-    rt::Mt64Random fair(303);
-    Neighbour lean(303, 0.01);
-    const Results f = withinGame(gamesFrom(fair), kGames);
-    const Results s = withinGame(gamesFrom(lean), kGames);
-    report("numbers within a game", kGames, f, {{"next 1%", s}});
+const DrawCheck kDrawChecks[] = {
+    {"EveryNumberIsEquallyLikelyAtEveryPosition", "draw frequency", frequency, 101, "heavy 4%",
+     skewed<HeavyBalls>(0.04), {"numbers x positions", "numbers overall"}},
+    {"TheOrderOfTheDrawHasNoRuns", "draw order", runs, 202, "half 2%", skewed<SameHalf>(0.02),
+     {"runs above/below median", "runs up/down"}},
+    {"TheNumbersOfOneGameAreIndependent", "numbers within a game", withinGame, 303, "next 1%",
+     skewed<Neighbour>(0.01), {"pairs beyond numbers", "neighbouring positions"}},
+    {"HitsFollowTheHypergeometricLawForTwoToTenSpots", "hits of k-spot cards", hits, 505, "heavy 4%",
+     skewed<HeavyBalls>(0.04), spotCounts()},
+};
+
+class DrawStatistic : public ::testing::TestWithParam<DrawCheck> {};
+
+TEST_P(DrawStatistic, PassesAndItsSkewFails) {
+    const DrawCheck& c = GetParam();
+    rt::Mt64Random fair(c.seed);
+    const std::unique_ptr<rt::Random> skew = c.skew(c.seed);
+    const Results f = c.statistic(gamesFrom(fair), kGames);
+    const Results s = c.statistic(gamesFrom(*skew), kGames);
+    report(c.title, kGames, f, {{c.skewName, s}});
     expectFair(f);
-    expectCaught(s, "pairs beyond numbers");
-    expectCaught(s, "neighbouring positions");
+    for (const std::string& name : c.caught) expectCaught(s, name);
 }
+
+INSTANTIATE_TEST_SUITE_P(fairness, DrawStatistic, ::testing::ValuesIn(kDrawChecks),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(fairnessDraw, ConsecutiveGamesAreIndependent) {
     rt::Mt64Random fair(404);
@@ -563,16 +585,6 @@ TEST(fairnessDraw, ConsecutiveGamesAreIndependent) {
     expectCaught(s, "mean overlap");
     expectCaught(s, "same ball, same position");
     expectCaught(t, "per-number lag 1");
-}
-
-TEST(fairnessDraw, HitsFollowTheHypergeometricLawForTwoToTenSpots) {
-    rt::Mt64Random fair(505);
-    HeavyBalls heavy(505, 0.04);
-    const Results f = hits(gamesFrom(fair), kGames);
-    const Results s = hits(gamesFrom(heavy), kGames);
-    report("hits of k-spot cards", kGames, f, {{"heavy 4%", s}});
-    expectFair(f);
-    for (int k = 2; k <= 10; ++k) expectCaught(s, std::to_string(k) + " spots");
 }
 
 // ---- Quick pick ---------------------------------------------------------------------

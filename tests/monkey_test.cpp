@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -31,12 +32,15 @@ std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
     return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 10) : fallback;
 }
 
+// The number whose board point is (x, y), as the game places them; 0 for none.
 int numberAt(float x, float y) {
-    const int col = static_cast<int>((x - 305.0f) / 65.0f + 0.5f);
-    constexpr float rows[8] = {142, 192, 242, 292, 367, 417, 467, 517};
-    for (int r = 0; r < 8; ++r)
-        if (rows[r] == y) return r * 10 + col + 1;
-    return 0;
+    static const std::map<std::pair<float, float>, int> byPoint = [] {
+        std::map<std::pair<float, float>, int> m;
+        for (int n = 1; n <= kNumbers; ++n) m[{layout::game::boardX(n), layout::game::boardY(n)}] = n;
+        return m;
+    }();
+    const auto it = byPoint.find({x, y});
+    return it == byPoint.end() ? 0 : it->second;
 }
 
 class Monkey {
