@@ -19,6 +19,8 @@ int Instance::drawnFrame() const {
     if (sprite_ == kNoSprite) return 0;
     int n = rt_->sprites().frameCount(sprite_);
     if (n <= 0) return 0;
+    // Nearly always in range: spare the division and the library floor.
+    if (frame >= 0 && frame < n) return static_cast<int>(frame);
     long f = static_cast<long>(std::floor(frame));
     long m = f % n;
     return static_cast<int>(m < 0 ? m + n : m);
