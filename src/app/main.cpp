@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
 
     const tamberlo::Tables tables;
 
-    rt::SdlOptions opt = tamberlo::sdlOptions(tamberlo::kWindowTitle);
-    opt.assetDir = assetDir(tables.sprites);
-    if (opt.assetDir.empty()) return 1;
+    const std::string assets = assetDir(tables.sprites);
+    if (assets.empty()) return 1;
+    rt::SdlOptions opt = tamberlo::sdlOptions(tamberlo::kWindowTitle, assets);
     opt.fullscreen = args.fullscreen;
     // For screenshots and smoke tests: save one frame as a PNG.
     if (const char* shot = std::getenv("TAMBERLO_SCREENSHOT")) {

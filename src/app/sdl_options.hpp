@@ -17,14 +17,13 @@ namespace tamberlo {
 
 inline constexpr const char* kWindowTitle = "Tamberlo";
 
-// The assets where findAssetDir finds them (without checking every file:
-// main() does that), the fonts by name; TAMBERLO_FONT_DIR in the
-// environment sets the one folder to take the fonts from.
-inline rt::SdlOptions sdlOptions(std::string title) {
+// The game's options with its assets in `assetDir` and its fonts found by
+// name; TAMBERLO_FONT_DIR in the environment sets the one folder to take
+// the fonts from.
+inline rt::SdlOptions sdlOptions(std::string title, std::string assetDir) {
     rt::SdlOptions opt;
     opt.title = std::move(title);
-    std::string error;
-    opt.assetDir = findAssetDir(assetPlaces(), {}, error);
+    opt.assetDir = std::move(assetDir);
     if (!opt.assetDir.empty()) opt.iconSvg = opt.assetDir + "/" + kIconFile;
     if (const char* dir = std::getenv("TAMBERLO_FONT_DIR"); dir != nullptr && dir[0] != '\0') {
         opt.fontDir = dir;
@@ -34,6 +33,13 @@ inline rt::SdlOptions sdlOptions(std::string title) {
         opt.fonts = locateFonts(art::fonts(), TAMBERLO_FONT_DIR);
     }
     return opt;
+}
+
+// The same with the assets where findAssetDir finds them, unchecked: for
+// tests and benchmarks, which run from the build tree.
+inline rt::SdlOptions sdlOptions(std::string title) {
+    std::string error;
+    return sdlOptions(std::move(title), findAssetDir(assetPlaces(), {}, error));
 }
 
 // Hands the sound recipes to the audio back end. Every sound is made on a

@@ -80,12 +80,24 @@ void Settings::load(GameState& s) {
     double theme = ini.readNumber(kPrefs, "theme", 0);
     double speedpick = ini.readNumber(kPrefs, "speedpick", 0);
     double showcredits = ini.readNumber(kPrefs, "showcredits", 0);
+    // Money to the cent. The game never stores a negative bankroll or best
+    // win: such values count as missing.
     Bankroll& b = s.bank;
-    bool creditRounded = false, overallRounded = false, bestwinRounded = false, allcardswinRounded = false;
-    const bool creditOk = readCents(ini, "credit", b.credit, creditRounded);
-    readCents(ini, "overall", b.overall, overallRounded);
-    readCents(ini, "bestwin", b.bestwin, bestwinRounded);
-    readCents(ini, "allcardswin", b.allcardswin, allcardswinRounded);
+    struct Money {
+        const char* key;
+        Cents& field;
+        bool mayBeNegative;
+        bool rounded = false;  // it had more decimals
+    };
+    Money money[] = {{"credit", b.credit, false},
+                     {"overall", b.overall, true},
+                     {"bestwin", b.bestwin, false},
+                     {"allcardswin", b.allcardswin, false}};
+    for (Money& m : money)
+        if (!readCents(ini, m.key, m.field, m.rounded) || (!m.mayBeNegative && m.field < 0)) {
+            m.field = 0;
+            m.rounded = false;
+        }
     (void)ini.close();
 
     Prefs& p = s.prefs;
@@ -94,18 +106,6 @@ void Settings::load(GameState& s) {
     p.theme = whole(theme, 1, INT_MAX);
     p.speedpick = whole(speedpick, 1, 3);
     p.showcredits = whole(showcredits, 1, 2);
-
-    // The game never stores a negative bankroll or best win: such values
-    // count as missing.
-    if (!creditOk || b.credit < 0) b.credit = 0;
-    if (b.bestwin < 0) {
-        b.bestwin = 0;
-        bestwinRounded = false;
-    }
-    if (b.allcardswin < 0) {
-        b.allcardswin = 0;
-        allcardswinRounded = false;
-    }
 
     // Defaults, each written back with its own opening of the file.
     auto defaulted = [&](int& field, const char* key) {
@@ -120,15 +120,12 @@ void Settings::load(GameState& s) {
     defaulted(p.showcredits, "showcredits");
     if (b.credit == 0) {
         b.credit = kStartCredit;
-        writeMoney("credit", b.credit);
-    } else if (creditRounded) {
-        writeMoney("credit", b.credit);
+        money[0].rounded = true;
     }
-    // Money rounded to the cent goes back as the game writes it, so that
-    // the file and the screen agree.
-    if (overallRounded) writeMoney("overall", b.overall);
-    if (bestwinRounded) writeMoney("bestwin", b.bestwin);
-    if (allcardswinRounded) writeMoney("allcardswin", b.allcardswin);
+    // The default bankroll, and money rounded to the cent, go back as the
+    // game writes them, so that the file and the screen agree.
+    for (const Money& m : money)
+        if (m.rounded) writeMoney(m.key, m.field);
 }
 
 void Settings::writePref(const char* key, int value) {
@@ -136,22 +133,24 @@ void Settings::writePref(const char* key, int value) {
     commit();
 }
 
+void Settings::putMoney(const char* key, Cents value) { put(kMoney, key, static_cast<double>(value) / 100.0, 2); }
+
 void Settings::writeMoney(const char* key, Cents value) {
-    put(kMoney, key, static_cast<double>(value) / 100.0, 2);
+    putMoney(key, value);
     commit();
 }
 
 void Settings::writeCreditAndOverall(const Bankroll& b) {
-    put(kMoney, "credit", static_cast<double>(b.credit) / 100.0, 2);
-    put(kMoney, "overall", static_cast<double>(b.overall) / 100.0, 2);
+    putMoney("credit", b.credit);
+    putMoney("overall", b.overall);
     commit();
 }
 
 void Settings::writeRecords(const Bankroll& b) {
-    put(kMoney, "credit", static_cast<double>(b.credit) / 100.0, 2);
-    put(kMoney, "overall", static_cast<double>(b.overall) / 100.0, 2);
-    put(kMoney, "bestwin", static_cast<double>(b.bestwin) / 100.0, 2);
-    put(kMoney, "allcardswin", static_cast<double>(b.allcardswin) / 100.0, 2);
+    putMoney("credit", b.credit);
+    putMoney("overall", b.overall);
+    putMoney("bestwin", b.bestwin);
+    putMoney("allcardswin", b.allcardswin);
     commit();
 }
 

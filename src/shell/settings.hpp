@@ -54,6 +54,7 @@ private:
         int decimals;
     };
     void put(const char* section, const char* key, double value, int decimals);
+    void putMoney(const char* key, Cents value);  // dollars with cents
     void commit();
     void report(const char* what, const char* consequence);
     std::unique_ptr<rt::IniStore> store_;
