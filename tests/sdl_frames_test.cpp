@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <csignal>
 #include <random>
 #include <string>
@@ -17,8 +19,10 @@
 #include "app/screens.hpp"
 #include "app/sdl_options.hpp"
 #include "runtime/runtime.hpp"
+#include "runtime/sdl/letterbox.hpp"
 #include "runtime/sdl/sdl_app.hpp"
 #include "support/harness.hpp"
+#include "support/paths.hpp"
 #include "support/sdl_fixture.hpp"
 
 namespace {
@@ -412,12 +416,15 @@ TEST(sdlRendererName, SoftwareRasterisersAreToldFromGpus) {
         EXPECT_FALSE(isSoftwareGl(gpu)) << gpu;
 }
 
+using Choice = SdlApp::RendererChoice;
+
 struct RendererCase {
     const char* name;
+    bool gpu;                   // a render node is there
     const char* gl;             // what the renderer reports
     const char* renderDriver;   // the user's SDL_RENDER_DRIVER, or none
     const char* framebuffer;    // the user's SDL_FRAMEBUFFER_ACCELERATION, or none
-    bool replaced;
+    Choice choice;
     const char* framebufferAfter;  // the hint as the app leaves it
 };
 
@@ -425,18 +432,20 @@ void PrintTo(const RendererCase& c, std::ostream* os) { *os << c.name; }
 
 class SdlRendererChoice : public SdlFrames, public ::testing::WithParamInterface<RendererCase> {};
 
-TEST_P(SdlRendererChoice, SoftwareGlGivesWayToTheSoftwareRendererUnlessTheUserChose) {
+TEST_P(SdlRendererChoice, NoGpuOrSoftwareGlGivesTheSoftwareRendererUnlessTheUserChose) {
     const RendererCase& rc = GetParam();
     testing_support::EnvFor env{{"SDL_RENDER_DRIVER", rc.renderDriver}, {"SDL_FRAMEBUFFER_ACCELERATION", rc.framebuffer}};
     SdlOptions o = options();
     int asked = 0;
+    o.gpuPresent = [&] { return rc.gpu; };
     o.glRendererName = [&](SDL_Renderer*) {
         ++asked;
         return std::string(rc.gl);
     };
     ASSERT_TRUE(start(o));
-    EXPECT_EQ(app.replacedSoftwareGl(), rc.replaced);
-    EXPECT_EQ(asked, rc.renderDriver ? 0 : 1);
+    EXPECT_EQ(app.rendererChoice(), rc.choice);
+    // OpenGL is asked only where a GPU is there and the user left the choice to us.
+    EXPECT_EQ(asked, rc.gpu && !rc.renderDriver ? 1 : 0);
     SDL_RendererInfo info{};
     ASSERT_EQ(SDL_GetRendererInfo(app.renderer(), &info), 0);
     EXPECT_STREQ(info.name, "software");  // the dummy driver has nothing else
@@ -449,17 +458,38 @@ TEST_P(SdlRendererChoice, SoftwareGlGivesWayToTheSoftwareRendererUnlessTheUserCh
     EXPECT_EQ(pixelAt(app.canvas(), 5, 5), 0x0000FFu);
 }
 
+constexpr const char* kLlvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
+
 INSTANTIATE_TEST_SUITE_P(
     sdl, SdlRendererChoice,
-    ::testing::Values(RendererCase{"Llvmpipe", "llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, nullptr, true, "0"},
-                      RendererCase{"Softpipe", "softpipe", nullptr, nullptr, true, "0"},
-                      RendererCase{"Swrast", "swrast", nullptr, nullptr, true, "0"},
-                      RendererCase{"Gpu", "NVIDIA GeForce RTX 3060/PCIe/SSE2", nullptr, nullptr, false, "unset"},
-                      RendererCase{"NotGl", "", nullptr, nullptr, false, "unset"},
-                      RendererCase{"UserRenderer", "llvmpipe (LLVM 15.0.6, 256 bits)", "software", nullptr, false,
+    ::testing::Values(RendererCase{"Llvmpipe", true, kLlvmpipe, nullptr, nullptr, Choice::CpuGl, "0"},
+                      RendererCase{"Softpipe", true, "softpipe", nullptr, nullptr, Choice::CpuGl, "0"},
+                      RendererCase{"Swrast", true, "swrast", nullptr, nullptr, Choice::CpuGl, "0"},
+                      RendererCase{"Gpu", true, "NVIDIA GeForce RTX 3060/PCIe/SSE2", nullptr, nullptr, Choice::Gpu,
                                    "unset"},
-                      RendererCase{"UserFramebuffer", "llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, "1", true, "1"}),
+                      RendererCase{"NotGl", true, "", nullptr, nullptr, Choice::Gpu, "unset"},
+                      RendererCase{"UserRenderer", true, kLlvmpipe, "software", nullptr, Choice::Asked, "unset"},
+                      RendererCase{"UserFramebuffer", true, kLlvmpipe, nullptr, "1", Choice::CpuGl, "1"},
+                      RendererCase{"NoGpu", false, kLlvmpipe, nullptr, nullptr, Choice::NoGpu, "0"},
+                      RendererCase{"NoGpuUserRenderer", false, kLlvmpipe, "software", nullptr, Choice::Asked, "0"},
+                      RendererCase{"NoGpuUserFramebuffer", false, kLlvmpipe, nullptr, "1", Choice::NoGpu, "1"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(sdlRendererNode, AGpuIsARenderNodeNotJustACard) {
+    testing_support::TempDir dir;
+    struct Case {
+        std::vector<const char*> files;
+        bool gpu;
+    };
+    const Case cases[] = {{{}, false}, {{"card0"}, false}, {{"card0", "renderD128"}, true}, {{"renderD129"}, true}};
+    for (const Case& c : cases) {
+        const std::string d = dir.file(std::to_string(&c - cases));
+        std::filesystem::create_directory(d);
+        for (const char* f : c.files) std::ofstream(d + "/" + f).put('\n');
+        EXPECT_EQ(hasRenderNode(d), c.gpu) << d;
+    }
+    EXPECT_FALSE(hasRenderNode(dir.file("not-there")));
+}
 
 // ---- The window's size ----------------------------------------------------------------
 
@@ -525,6 +555,98 @@ TEST_F(sdlResize, TheLoopFollowsAResizedWindowOnceItsSizeRests) {
     EXPECT_EQ(g->scaleSoon, 1.0f);
     EXPECT_EQ(app.scale(), 1.5f);
     EXPECT_EQ(app.canvas().targetWidth(), 1440);
+}
+
+// A picture whose corners can be told apart: blue, with a red square in
+// the top-left corner and a green one in the bottom-right.
+void drawCorners(SdlCanvas& c) {
+    c.beginFrame();
+    c.fillRect({0, 0, kScreenW, kScreenH}, {0, 0, 255, 255});
+    c.fillRect({0, 0, 20, 20}, {255, 0, 0, 255});
+    c.fillRect({kScreenW - 20, kScreenH - 20, 20, 20}, {0, 255, 0, 255});
+    c.endFrame();
+}
+
+// Whether the window shows the whole picture, letterboxed in its output:
+// both corners where the letterbox puts them, black bars around.
+::testing::AssertionResult showsWholePicture(SdlApp& app) {
+    SDL_Renderer* r = app.renderer();
+    SDL_SetRenderTarget(r, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    SurfacePtr s{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface};
+    if (!s || SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0)
+        return ::testing::AssertionFailure() << "cannot read the window: " << SDL_GetError();
+    auto at = [&](int x, int y) { return static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF; };
+    const Letterbox b = fitLetterbox(w, h);
+    const int in = 3;  // inside the corner squares at any scale down to a half
+    struct Probe {
+        int x, y;
+        Uint32 want;
+        const char* what;
+    };
+    std::vector<Probe> probes = {{b.x + in, b.y + in, 0xFF0000, "top-left corner"},
+                                 {b.x + b.w - 1 - in, b.y + b.h - 1 - in, 0x00FF00, "bottom-right corner"},
+                                 {b.x + b.w / 2, b.y + b.h / 2, 0x0000FF, "centre"}};
+    if (b.x > 0) probes.push_back({b.x - 1, h / 2, 0, "left bar"}), probes.push_back({b.x + b.w, h / 2, 0, "right bar"});
+    if (b.y > 0) probes.push_back({w / 2, b.y - 1, 0, "top bar"}), probes.push_back({w / 2, b.y + b.h, 0, "bottom bar"});
+    for (const Probe& p : probes)
+        if (at(p.x, p.y) != p.want)
+            return ::testing::AssertionFailure() << w << "x" << h << ": the " << p.what << " at " << p.x << "," << p.y
+                                                 << " is " << std::hex << at(p.x, p.y) << ", not " << p.want;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(sdlResize, WhateverSizeTheWindowTakesItShowsTheWholePicture) {
+    ASSERT_TRUE(start());
+    const std::pair<int, int> sizes[] = {{1200, 600}, {960, 800}, {1920, 1200}, {700, 500}, {480, 300}, {1000, 1000}};
+    for (auto [w, h] : sizes) {
+        SDL_SetWindowSize(app.window(), w, h);
+        app.followOutputSize(true);
+        drawCorners(app.canvas());
+        app.present();
+        EXPECT_TRUE(showsWholePicture(app));
+    }
+    // Never smaller than half the picture.
+    SDL_SetWindowSize(app.window(), 200, 120);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(app.window(), &w, &h);
+    EXPECT_EQ(w, kScreenW / 2);
+    EXPECT_EQ(h, kScreenH / 2);
+}
+
+// Full screen as SDL makes it where a window manager does it, and as a
+// window over the display where none would (an X server alone).
+TEST_F(sdlResize, FullScreenFillsTheDisplayWithOrWithoutAWindowManager) {
+    for (const bool wm : {true, false}) {
+        SCOPED_TRACE(wm ? "a window manager" : "no window manager");
+        SdlApp full;
+        SdlOptions o = options();
+        o.fullscreen = true;
+        o.wmFullscreens = [wm](SDL_Window*) { return wm; };
+        std::string err;
+        ASSERT_TRUE(full.init(o, bank, sounds, err)) << err;
+        SDL_Rect d{};
+        ASSERT_EQ(SDL_GetDisplayBounds(0, &d), 0);
+        ASSERT_TRUE(d.w != kScreenW || d.h != kScreenH) << "the display is the picture's size: nothing to tell";
+        const Uint32 flags = SDL_GetWindowFlags(full.window());
+        EXPECT_EQ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP, wm);
+        EXPECT_NE(flags & SDL_WINDOW_SHOWN, 0u);
+        int x = -1, y = -1, w = 0, h = 0;
+        SDL_GetWindowPosition(full.window(), &x, &y);
+        SDL_GetRendererOutputSize(full.renderer(), &w, &h);
+        if (!wm) {
+            EXPECT_EQ(std::pair(x, y), std::pair(d.x, d.y));
+        }
+        EXPECT_EQ(std::pair(w, h), std::pair(d.w, d.h));
+        EXPECT_EQ(full.scale(), outputScale(d.w, d.h));
+        int minW = 0, minH = 0;
+        SDL_GetWindowMinimumSize(full.window(), &minW, &minH);
+        EXPECT_EQ(std::pair(minW, minH), std::pair(kScreenW / 2, kScreenH / 2));
+        drawCorners(full.canvas());
+        full.present();
+        EXPECT_TRUE(showsWholePicture(full));
+    }
 }
 
 }  // namespace

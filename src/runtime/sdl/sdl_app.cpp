@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "runtime/sdl/letterbox.hpp"
+#include "runtime/sdl/sdl_fullscreen.hpp"
 #include "runtime/sdl/sdl_window_loss.hpp"
 
 namespace rt {
@@ -64,6 +65,13 @@ bool isSoftwareGl(std::string_view glRenderer) {
     return false;
 }
 
+bool hasRenderNode(const std::string& dir) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
 SdlApp::SdlApp() = default;
 
 SdlApp::~SdlApp() { shutdown(); }
@@ -112,8 +120,10 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     SDL_Rect usable;
     if (!dummy && !options.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0)
         windowScale = chooseWindowScale(usable.w, usable.h);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Hidden until its size hints are on it and it is full screen if asked:
+    // hints set on a window already full screen never reach X, and leaving
+    // full screen would then let it shrink to nothing.
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                static_cast<int>(std::lround(kScreenW * windowScale)),
                                static_cast<int>(std::lround(kScreenH * windowScale)), flags);
@@ -122,7 +132,6 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
         shutdown();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, kScreenW / 2, kScreenH / 2);
     // Window managers scale it down for title bars and task switchers.
     if (!options.iconSvg.empty()) {
         SDL_RWops* rw = SDL_RWFromFile(options.iconSvg.c_str(), "rb");
@@ -143,8 +152,18 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    // After the renderer: making one may give the window a new X window.
+    // After the renderer: making one may give the window a new X window,
+    // which has none of the old one's size hints.
     stopWhenWindowDestroyed(window_, gStop);
+    SDL_SetWindowMinimumSize(window_, kScreenW / 2, kScreenH / 2);
+    if (options.fullscreen) {
+        if (options_.wmFullscreens ? options_.wmFullscreens(window_) : windowManagerFullscreens(window_))
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        else
+            coverDisplay();
+    }
+    SDL_ShowWindow(window_);
+    SDL_PumpEvents();  // the size the window got
     keepsWindowPixels_ = keepsWindowPixels();
 
     // The output scale comes from the pixels we really got (high-DPI
@@ -167,8 +186,6 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     input_.attach(window_, &gStop);
 
     audio_.setNames(&sounds);
-    std::string why;
-    if (!audio_.open(why)) std::fprintf(stderr, "tamberlo: %s\n", oneLine(why).c_str());
 
     // Black at once, rather than whatever the window held, while the first frame is made.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -177,7 +194,34 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     return true;
 }
 
+// Full screen where no window manager would make it: a window without
+// borders over the whole display.
+void SdlApp::coverDisplay() {
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(display, &b) != 0) return;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, b.x, b.y);
+    SDL_SetWindowSize(window_, b.w, b.h);
+}
+
 bool SdlApp::makeRenderer(std::string& error) {
+    // Without a GPU, OpenGL is drawn by the CPU, at several times the cost
+    // of SDL's own software renderer, and Mesa stays mapped for the whole
+    // run: decide before any renderer is made. The window's pixels must
+    // not go through OpenGL either; a normal hint, so that the user's own
+    // SDL_FRAMEBUFFER_ACCELERATION wins.
+    const bool gpu = options_.gpuPresent ? options_.gpuPresent() : hasRenderNode();
+    if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!gpu && !hintGiven(SDL_HINT_RENDER_DRIVER)) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr) {
+            error = "no usable video: cannot make a software renderer: " + sdlError();
+            return false;
+        }
+        rendererChoice_ = RendererChoice::NoGpu;
+        return true;
+    }
     const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
                             SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,
                             SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, SDL_RENDERER_TARGETTEXTURE};
@@ -189,22 +233,26 @@ bool SdlApp::makeRenderer(std::string& error) {
         error = "no usable video: cannot make a renderer: " + sdlError();
         return false;
     }
-    // Without a GPU the "accelerated" renderer is OpenGL drawn by the CPU,
-    // which costs several times what SDL's own software renderer does for
-    // the same frames. A renderer the user asked for stays.
-    if (hintGiven(SDL_HINT_RENDER_DRIVER)) return true;
+    // A renderer the user asked for stays.
+    if (hintGiven(SDL_HINT_RENDER_DRIVER)) {
+        rendererChoice_ = RendererChoice::Asked;
+        return true;
+    }
+    // A GPU that OpenGL still does not use (a virtual one, a missing
+    // driver): the "accelerated" renderer is OpenGL drawn by the CPU.
     const std::string gl = options_.glRendererName ? options_.glRendererName(renderer_) : askGlRenderer(renderer_);
-    if (!isSoftwareGl(gl)) return true;
+    if (!isSoftwareGl(gl)) {
+        rendererChoice_ = RendererChoice::Gpu;
+        return true;
+    }
     SDL_DestroyRenderer(renderer_);
-    // Else the window's pixels still go through GL. A normal hint: the
-    // user's own SDL_FRAMEBUFFER_ACCELERATION wins.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (renderer_ == nullptr) {
         error = "no usable video: cannot make a software renderer: " + sdlError();
         return false;
     }
-    replacedSoftwareGl_ = true;
+    rendererChoice_ = RendererChoice::CpuGl;
     return true;
 }
 
@@ -369,6 +417,13 @@ bool SdlApp::turn(Runtime& rt) {
         }
         // A frame that looks like the last one is not shown again.
         if (windowDirty_ || canvas_->lastRedraw() != SdlCanvas::Redraw::Nothing) show(false);
+        // Finding a sound device can take a tenth of a second (longer
+        // without one): after the first picture, not before it.
+        if (!audioTried_) {
+            audioTried_ = true;
+            std::string why;
+            if (!audio_.open(why)) std::fprintf(stderr, "tamberlo: %s\n", oneLine(why).c_str());
+        }
         const double workMs = static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 / freq;
         ++stats_.turns;
         stats_.frames += static_cast<std::uint64_t>(ran);

@@ -10,9 +10,10 @@
 //     add the screens; runtime.start(first);
 //     return app.run(runtime);
 //
-// Sounds are provided after init() (the mixer must be open) and before the
-// first frame; a background recipe runs on a worker thread, so it must not
-// touch anything that dies before the app. The sprite and sound tables must
+// Sounds are provided after init(); the sound device is opened once the
+// first frame is shown, and they are made from then on. A background
+// recipe runs on a worker thread, so it must not touch anything that dies
+// before the app. The sprite and sound tables must
 // outlive the app. No audio device is not an error: the game runs silent.
 #pragma once
 
@@ -50,10 +51,20 @@ struct SdlOptions {
     // The GL_RENDERER string behind a renderer, empty when it is not an
     // OpenGL one. Unset: OpenGL is asked; tests put in names of their own.
     std::function<std::string(SDL_Renderer*)> glRendererName;
+    // Whether there is a GPU for OpenGL to draw with. Unset: hasRenderNode();
+    // tests put in answers of their own.
+    std::function<bool()> gpuPresent;
+    // Whether the window manager makes a window full screen when asked.
+    // Unset: windowManagerFullscreens(); tests put in answers of their own.
+    std::function<bool(SDL_Window*)> wmFullscreens;
 };
 
 // Whether a GL_RENDERER string names a rasteriser that runs on the CPU.
 bool isSoftwareGl(std::string_view glRenderer);
+
+// Whether `dir` holds a DRM render node (renderD128, ...): without one no
+// GPU is there, and OpenGL would only be drawn by the CPU.
+bool hasRenderNode(const std::string& dir = "/dev/dri");
 
 class SdlApp {
 public:
@@ -99,9 +110,14 @@ public:
     static constexpr Uint64 kRescaleRestMs = 250;
     // Frames shown so far; the loop shows none in which nothing changed.
     std::uint64_t presents() const { return presents_; }
-    // True when a GL renderer that runs on the CPU was put aside for SDL's
-    // software renderer.
-    bool replacedSoftwareGl() const { return replacedSoftwareGl_; }
+    // How the renderer was chosen.
+    enum class RendererChoice {
+        Asked,     // the user's SDL_RENDER_DRIVER
+        Gpu,       // SDL's accelerated renderer, on a GPU
+        NoGpu,     // no GPU: SDL's software renderer, and no OpenGL loaded
+        CpuGl,     // OpenGL drawn by the CPU, put aside for SDL's software renderer
+    };
+    RendererChoice rendererChoice() const { return rendererChoice_; }
     // The render target as a PNG; written under a temporary name and
     // renamed, so that nobody sees half a file.
     bool saveFrame(const std::string& path, std::string& error);
@@ -122,6 +138,7 @@ public:
 private:
     void shutdown();
     bool makeRenderer(std::string& error);
+    void coverDisplay();
     bool keepsWindowPixels() const;
     // Copies the target to the window and shows it: all of it, or only what
     // the last frame redrew when the window kept the rest.
@@ -136,7 +153,7 @@ private:
     SdlInput input_;
     SdlPlatform platform_;
     bool sdl_ = false, ttf_ = false, signals_ = false, vsync_ = false;
-    bool replacedSoftwareGl_ = false;
+    RendererChoice rendererChoice_ = RendererChoice::Gpu;
     bool keepsWindowPixels_ = false;
     bool windowDirty_ = true;  // the window does not show the target as it is
     std::uint64_t presents_ = 0;
@@ -144,6 +161,7 @@ private:
     Uint64 outChangedAt_ = 0;
     float failedScale_ = 0;
     LoopStats stats_;
+    bool audioTried_ = false;
     bool looping_ = false;
     Uint64 last_ = 0;  // counter at the start of the last turn
     double due_ = 0;   // counter ticks of logic not yet run

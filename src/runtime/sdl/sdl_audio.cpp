@@ -8,26 +8,60 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace rt {
+
+namespace {
+
+// alsa-lib's error handler (snd_lib_error_handler_t), declared here so that
+// its headers are not needed.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+extern "C" void alsaSaysNothing(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card, alsa-lib prints its search for one on stderr, line
+// after line, before SDL gives up on it; the game says it in one line of its
+// own. This reaches the library SDL itself loads, and keeps it loaded so
+// that the handler stays in place.
+void quietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const char* driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+    if (driver != nullptr && driver[0] != '\0' && SDL_strcasecmp(driver, "alsa") != 0) return;
+    void* alsa = SDL_LoadObject("libasound.so.2");
+    if (alsa == nullptr) return;
+    if (auto set = reinterpret_cast<AlsaSetErrorHandler>(SDL_LoadFunction(alsa, "snd_lib_error_set_handler")))
+        set(alsaSaysNothing);
+}
+
+}  // namespace
 
 SdlAudio::~SdlAudio() { close(); }
 
 bool SdlAudio::open(std::string& why) {
     if (open_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        why = std::string("no audio device (") + SDL_GetError() + "); the game runs silent";
+    tried_ = true;
+    auto silent = [&](const char* reason) {
+        why = std::string("no audio device (") + reason + "); the game runs silent";
+        for (Sound& s : sounds_) s.maker = nullptr;  // nobody would hear them
         return false;
-    }
+    };
+    quietAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
     // No format changes allowed: the PCM we are given goes in as it is.
     if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-        why = std::string("no audio device (") + Mix_GetError() + "); the game runs silent";
+        const bool r = silent(Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return r;
     }
     Mix_AllocateChannels(kChannels);
     Mix_ReserveChannels(kLoopChannels);
     open_ = true;
+    for (std::size_t i = 0; i < sounds_.size(); ++i)
+        if (Sound& s = sounds_[i]; s.maker) make(static_cast<SoundId>(i), std::exchange(s.maker, nullptr), s.background);
     return true;
 }
 
@@ -81,15 +115,23 @@ void SdlAudio::install(SoundId id, std::vector<std::int16_t> pcm) {
     if (s.looping) startLoop(s);
 }
 
-void SdlAudio::provide(SoundId id, Maker make, bool background) {
-    if (id < 0 || !make) return;
+void SdlAudio::provide(SoundId id, Maker maker, bool background) {
+    if (id < 0 || !maker) return;
     Sound& s = at(id);
-    if (!open_) return;  // nobody would hear it: do not spend the time
+    if (open_) {
+        make(id, std::move(maker), background);
+    } else if (!tried_) {
+        s.maker = std::move(maker);
+        s.background = background;
+    }
+}
+
+void SdlAudio::make(SoundId id, Maker maker, bool background) {
     if (background) {
-        s.pending = std::async(std::launch::async, std::move(make));
+        at(id).pending = std::async(std::launch::async, std::move(maker));
         return;
     }
-    install(id, make());
+    install(id, maker());
 }
 
 bool SdlAudio::ready(SoundId id) const {

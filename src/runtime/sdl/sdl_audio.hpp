@@ -33,7 +33,9 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    // Opens the device. False (and why) means silent: not an error.
+    // Opens the device and starts making the sounds provided so far. False
+    // (and why) means silent: not an error. Without a sound card the sound
+    // library's own complaints are kept off stderr.
     bool open(std::string& why);
     void close();
     bool silent() const { return !open_; }
@@ -41,6 +43,8 @@ public:
 
     // Small sounds are made at once; background ones on a worker thread,
     // picked up by endFrame(), so that start-up does not wait for them.
+    // Before open() they wait for it; after an open() that failed nobody
+    // would hear them, and they are not made.
     void provide(SoundId id, Maker make, bool background);
     bool ready(SoundId id) const;
 
@@ -61,6 +65,8 @@ private:
         std::vector<std::int16_t> pcm;  // the chunk plays from this memory
         Mix_Chunk* chunk = nullptr;
         std::future<std::vector<std::int16_t>> pending;
+        Maker maker;  // until the device is open
+        bool background = false;
         bool looping = false;  // logical: from loop() until stop()
         int loopChannel = -1;
         int plays = 0;  // play() calls in this frame
@@ -73,12 +79,14 @@ private:
     void install(SoundId id, std::vector<std::int16_t> pcm);
     void release(Sound& s);
     void startLoop(Sound& s);
+    void make(SoundId id, Maker make, bool background);
     int freeEffectChannel() const;
 
     std::deque<Sound> sounds_;  // a deque: growing it never moves a chunk's memory
     std::array<const Sound*, kLoopChannels> loopOwner_{};
     const SoundBank* names_ = nullptr;
     bool open_ = false;
+    bool tried_ = false;  // open() was called
 };
 
 }  // namespace rt
