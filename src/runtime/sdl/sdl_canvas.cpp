@@ -30,14 +30,6 @@ SurfacePtr makeSurface(int w, int h) {
     return {SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kFormat), &SDL_FreeSurface};
 }
 
-SurfacePtr toArgb(SDL_Surface* s) {
-    if (s == nullptr) return {nullptr, &SDL_FreeSurface};
-    if (s->format->format == kFormat) return {s, &SDL_FreeSurface};
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, kFormat, 0);
-    SDL_FreeSurface(s);
-    return {c, &SDL_FreeSurface};
-}
-
 // Porter-Duff "over" on straight (not premultiplied) alpha. SDL's own
 // surface blend ignores the destination's alpha, which darkens the soft
 // edges of a layer laid on a transparent one.
@@ -333,9 +325,7 @@ SurfacePtr SdlCanvas::loadSvg(const SpriteLayer& layer, int w, int h, const std:
         it = svgFiles_.emplace(path, text.str()).first;
     }
     const std::string svg = layer.replace.empty() ? it->second : replaced(it->second, layer.replace);
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SurfacePtr pic = toArgb(IMG_LoadSizedSVG_RW(rw, w, h));
-    SDL_RWclose(rw);
+    SurfacePtr pic = rasteriseSvg(svg, w, h, svgStrips(w, h));
     if (!pic) complainOnce(path + "\n" + spriteName, "cannot rasterise " + path + " (sprite " + spriteName + "): " + IMG_GetError());
     return pic;
 }
@@ -344,12 +334,17 @@ void SdlCanvas::rasterise(Slot& slot) {
     slot.state = Slot::Failed;
     const SpriteDef& def = bank_.get(slot.sprite);
     const SpriteFrame& frame = def.frames[static_cast<std::size_t>(slot.frame)];
-    SurfacePtr out = makeSurface(slot.w, slot.h);
-    if (!out) return;
+    SurfacePtr out{nullptr, &SDL_FreeSurface};
     for (const SpriteLayer& layer : frame.layers) {
         if (!layer.svg.empty()) {
             SurfacePtr pic = loadSvg(layer, slot.w, slot.h, def.name);
             if (!pic) return;
+            // The first layer of the size is the picture so far, uncopied.
+            if (!out && pic->w == slot.w && pic->h == slot.h) {
+                out = std::move(pic);
+                continue;
+            }
+            if (!out && !(out = makeSurface(slot.w, slot.h))) return;
             blendOver(out.get(), pic.get(), 0, 0);
         } else if (!layer.text.empty()) {
             if (layer.font < 0 || static_cast<std::size_t>(layer.font) >= fonts_.size()) {
@@ -364,9 +359,11 @@ void SdlCanvas::rasterise(Slot& slot) {
             }
             const int dx = static_cast<int>(std::lround(layer.tx * scale_ - t->w / 2.0));
             const int dy = static_cast<int>(std::lround(layer.ty * scale_ - t->h / 2.0));
+            if (!out && !(out = makeSurface(slot.w, slot.h))) return;
             blendOver(out.get(), t.get(), dx, dy);
         }
     }
+    if (!out && !(out = makeSurface(slot.w, slot.h))) return;
     slot.tex = SDL_CreateTextureFromSurface(renderer_, out.get());
     if (slot.tex == nullptr) {
         complainOnce("texture " + def.name, "cannot make a texture for sprite " + def.name + ": " + SDL_GetError());
@@ -387,8 +384,21 @@ void SdlCanvas::preload(double budgetMs) {
     while (nextPreload_ < slots_.size()) {
         if (static_cast<double>(SDL_GetPerformanceCounter() - start) / ticksPerMs >= budgetMs) break;
         Slot& s = slots_[nextPreload_++];
-        if (s.state == Slot::Pending) rasterise(s);
+        // A screen's background would hold megabytes for a screen not
+        // shown; made in strips, it is ready within the frame that needs it.
+        if (s.state == Slot::Pending && !screenSized(s)) rasterise(s);
     }
+}
+
+bool SdlCanvas::screenSized(const Slot& s) const {
+    return static_cast<double>(s.w) * s.h >= kScreenShare * targetW_ * targetH_;
+}
+
+bool SdlCanvas::spriteMade(SpriteId id, int frame) const {
+    if (id < 0 || static_cast<std::size_t>(id) >= spriteIndex_.size()) return false;
+    const SpriteIndex& si = spriteIndex_[static_cast<std::size_t>(id)];
+    if (frame < 0 || frame >= si.frames) return false;
+    return slots_[static_cast<std::size_t>(frameSlots_[static_cast<std::size_t>(si.firstSlot + frame)])].state != Slot::Pending;
 }
 
 SdlCanvas::Slot* SdlCanvas::readySlot(SpriteId id, int frame) {

@@ -19,12 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/sdl/sdl_svg.hpp"
 #include "runtime/services.hpp"
 #include "runtime/sprites.hpp"
 
 namespace rt {
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
 // One line of text as it was drawn, in logical pixels: the width of the
 // rendered line and the height of its line box.
@@ -73,9 +72,13 @@ public:
     // Above this share of the target a frame is drawn whole.
     static constexpr double kWholeShare = 0.5;
 
-    // Rasterises sprites not yet made, for at most about budgetMs.
+    // Rasterises sprites not yet made, for at most about budgetMs; those of
+    // at least kScreenShare of the target wait for their first draw.
     void preload(double budgetMs);
     bool allPreloaded() const { return nextPreload_ >= slots_.size(); }
+    static constexpr double kScreenShare = 0.5;
+    // Whether a sprite frame has been rasterised (or tried).
+    bool spriteMade(SpriteId id, int frame) const;
 
     float scale() const { return scale_; }
     SDL_Texture* target() const { return target_; }
@@ -143,6 +146,7 @@ private:
     void indexSprites();
     Slot* readySlot(SpriteId id, int frame);
     void rasterise(Slot& slot);
+    bool screenSized(const Slot& s) const;
     SurfacePtr loadSvg(const SpriteLayer& layer, int w, int h, const std::string& spriteName);
     CachedText* cachedLine(std::string_view line, int font, Color c);
     CachedText* lastFramesLine(std::string_view line, int font, Color c);

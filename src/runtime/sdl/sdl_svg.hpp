@@ -1,0 +1,32 @@
+// SVG documents rasterised through SDL_image. A picture as large as the
+// screen takes one core tens of milliseconds (the title's background was
+// most of the time to the first frame): such a picture is made in strips,
+// side by side on threads, each strip the document seen through a viewBox
+// of its own rows.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string_view>
+
+namespace rt {
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+// `s` in ARGB8888 (s itself when it is already), or null for null.
+SurfacePtr toArgb(SDL_Surface* s);
+
+// The document at w × h device pixels, ARGB8888, or null when SDL_image
+// cannot read it. With strips > 1 it is made in that many strips where the
+// document allows it (a viewBox, no lengths in percent of the viewport);
+// the strips meet on rows where the viewBox offset is a whole number where
+// one is near, so that they equal the whole picture to within one step of
+// a channel.
+SurfacePtr rasteriseSvg(std::string_view svg, int w, int h, int strips);
+
+// The strips worth it for a w × h picture on this machine: one for every
+// 65536 pixels, at most one a core and eight; 1 below 131072 pixels.
+int svgStrips(int w, int h);
+
+}  // namespace rt
