@@ -108,13 +108,12 @@ struct Started {
 };
 
 // Starts the game on `data`, headless, saving frame 10 into `scratch`.
-Started startOn(const std::string& data, const std::string& scratch, bool unprivileged = false) {
+Started startOn(const std::string& data, const std::string& scratch, bool unprivileged = false,
+                const std::string& audio = "SDL_AUDIODRIVER=dummy") {
     Started r;
     r.png = scratch + "/frame.png";
     r.log = scratch + "/log";
-    r.pid = spawn({"--data-dir", data},
-                  {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TAMBERLO_SCREENSHOT=" + r.png,
-                   "TAMBERLO_SCREENSHOT_FRAME=10"},
+    r.pid = spawn({"--data-dir", data}, {"SDL_VIDEODRIVER=dummy", audio, "TAMBERLO_SCREENSHOT=" + r.png, "TAMBERLO_SCREENSHOT_FRAME=10"},
                   r.log, unprivileged);
     return r;
 }
@@ -131,11 +130,12 @@ bool reachedFrame(const Started& r) {
     return false;
 }
 
-// Runs the game on `data` up to frame 10 and stops it; its output.
-std::string playOn(const std::string& data, bool unprivileged = false) {
+// Runs the game on `data` up to frame 10 and stops it, with `audio` (an
+// SDL_AUDIODRIVER=... setting) in its environment; its output.
+std::string playOn(const std::string& data, bool unprivileged = false, const std::string& audio = "SDL_AUDIODRIVER=dummy") {
     TempDir scratch;
     testing_support::openToAll(scratch.path());
-    Started r = startOn(data, scratch.path(), unprivileged);
+    Started r = startOn(data, scratch.path(), unprivileged, audio);
     EXPECT_TRUE(reachedFrame(r)) << slurp(r.log);
     ::kill(r.pid, SIGTERM);
     EXPECT_EQ(exitCode(waitFor(r.pid, 10)), 0) << slurp(r.log);
@@ -335,5 +335,19 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
 TEST(Binary, RunsHeadlessSavesAFrameAndEndsCleanlyOnSigterm) { runSaveAndStop("dummy", SIGTERM); }
 
 TEST(Binary, WithoutASoundCardItRunsSilentAndEndsCleanlyOnSigint) { runSaveAndStop("no-such-driver", SIGINT); }
+
+// What the sound library says while it looks for a card is not for the
+// player: stderr holds the game's one line without a card, nothing with one.
+TEST(Binary, StderrHoldsOnlyTheGamesOwnLinesWhateverTheSoundCard) {
+    for (const char* driver : {"alsa", ""}) {  // "": SDL's own order of drivers
+        SCOPED_TRACE(*driver ? driver : "SDL's choice");
+        TempDir dir;
+        const std::string out = playOn(dir.path(), false, std::string("SDL_AUDIODRIVER=") + driver);
+        std::istringstream lines(out);
+        int n = 0;
+        for (std::string line; std::getline(lines, line); ++n) EXPECT_EQ(line.rfind("tamberlo: ", 0), 0u) << line;
+        EXPECT_LE(n, 1) << out;
+    }
+}
 
 }  // namespace

@@ -356,6 +356,21 @@ TEST(Start, AfterAGameClearsTheResultAndPlaysTheSameCards) {
     EXPECT_EQ(h.state().bank.overall, 15 - 2 - 2);
 }
 
+// Each game makes twenty balls and clears the last game's: over many games
+// the screen holds no more than after the first.
+TEST(Start, ManyGamesLeaveNothingDestroyedBehind) {
+    Harness h;
+    h.enterGame();
+    for (int k = 1; k <= 4; ++k) h.setUpCard(k, 1, {k, k + 10, k + 20, k + 30, k + 40});
+    h.playGame();
+    const std::size_t held = h.runtime().instanceCount();
+    for (int game = 2; game <= 10; ++game) {
+        h.playGame();
+        ASSERT_EQ(h.runtime().storedInstances(), h.runtime().instanceCount()) << "game " << game;
+        ASSERT_EQ(h.runtime().instanceCount(), held) << "game " << game;
+    }
+}
+
 TEST(Start, PressedInTheFrameOfASettlementWithoutAWinTheOldBallsCountNothing) {
     Harness h;
     h.enterGame();

@@ -297,6 +297,61 @@ TEST(Runtime, TimerFiresOnceAfterNFramesAndCanReArmItself) {
     EXPECT_EQ(t1, 3);  // frames 4, 6 and 8
 }
 
+// A timer handler that destroys an instance, whether another one that
+// comes later in the pass or itself, leaves no timer of it to fire.
+TEST(Runtime, NoTimerFiresForAnInstanceDestroyedEarlierInThePass) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        auto& killer = r.create<Probe>("killer");
+        auto& victim = r.create<Probe>("victim");
+        auto& self = r.create<Probe>("self");
+        for (Probe* p : {&killer, &victim, &self}) {
+            p->setTimer(0, 2);
+            p->setTimer(1, 2);
+        }
+        killer.act = [&victim](Probe&, const char* pass) {
+            if (std::string(pass) == "timer0") victim.destroy();
+        };
+        self.act = [](Probe& me, const char* pass) {
+            if (std::string(pass) == "timer0") me.destroy();
+        };
+    });
+    w.runtime.start(0);
+    for (int i = 0; i < 3; ++i) w.frame();
+    EXPECT_EQ(only("killer"), (std::vector<std::string>{"game", "start", "step", "draw", "timer0", "timer1", "step",
+                                                        "draw", "step", "draw"}));
+    EXPECT_EQ(only("victim"), (std::vector<std::string>{"game", "start", "step", "draw"}));
+    EXPECT_EQ(only("self"), (std::vector<std::string>{"game", "start", "step", "draw", "timer0"}));
+    EXPECT_EQ(w.runtime.instanceCount(), 1u);
+}
+
+// A listener destroyed in the overlap pass, by its own handler or by an
+// earlier listener's, handles no more overlaps.
+TEST(Runtime, AnOverlapListenerDestroyedInThePassHandlesNoMore) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        auto& self = boxed(r, "self", 100, 100);
+        auto& killer = boxed(r, "killer", 100, 100);
+        auto& victim = boxed(r, "victim", 100, 100);
+        for (Probe* p : {&self, &killer, &victim}) p->listenOverlap(kTarget);
+        boxed(r, "t1", 100, 100, kTarget);
+        boxed(r, "t2", 100, 100, kTarget);
+        self.act = [](Probe& me, const char* pass) {
+            if (std::string(pass) == "overlap") me.destroy();
+        };
+        killer.act = [&victim](Probe&, const char* pass) {
+            if (std::string(pass) == "overlap") victim.destroy();
+        };
+    });
+    w.runtime.start(0);
+    w.frame();
+    w.frame();
+    EXPECT_EQ(only("self"), (std::vector<std::string>{"game", "start", "step", "overlap:t1"}));
+    EXPECT_EQ(only("killer"), (std::vector<std::string>{"game", "start", "step", "overlap:t1", "overlap:t2", "draw",
+                                                        "step", "overlap:t1", "overlap:t2", "draw"}));
+    EXPECT_EQ(only("victim"), (std::vector<std::string>{"game", "start", "step"}));
+}
+
 TEST(Runtime, ScreenSwitchHappensAtTheEndOfTheFrameAndEndsTheOldScreen) {
     World w;
     w.runtime.addScreen(0, [](rt::Runtime& r) {

@@ -189,8 +189,10 @@ TEST_F(sdlSprite, IdenticalFramesShareOneTextureAndOthersDoNot) {
     EXPECT_EQ(c.spriteTexture(a, 3), nullptr);
 }
 
-TEST_F(sdlSprite, PreloadMakesEverySpriteAheadOfItsFirstDraw) {
+TEST_F(sdlSprite, PreloadMakesEverySpriteAheadOfItsFirstDrawButScreenSizedOnes) {
     for (int i = 0; i < 5; ++i) bank.add(spriteDef("s" + std::to_string(i), 40, 40, 0, 0, {{{square("#00ff00")}}}));
+    const SpriteId back = bank.add(spriteDef("sBack", kScreenW, kScreenH, 0, 0, {{{square("#0000ff")}}}));
+    const SpriteId half = bank.add(spriteDef("sHalf", kScreenW / 2, kScreenH - 2, 0, 0, {{{square("#ff0000")}}}));
     ASSERT_TRUE(start());
     SdlCanvas& c = app.canvas();
     EXPECT_FALSE(c.allPreloaded());
@@ -198,6 +200,96 @@ TEST_F(sdlSprite, PreloadMakesEverySpriteAheadOfItsFirstDraw) {
     EXPECT_FALSE(c.allPreloaded());
     c.preload(60000);
     EXPECT_TRUE(c.allPreloaded());
+    EXPECT_TRUE(c.spriteMade(0, 0));
+    EXPECT_TRUE(c.spriteMade(half, 0));  // under half the screen
+    // A screen's background waits for its first draw, and is right then.
+    EXPECT_FALSE(c.spriteMade(back, 0));
+    c.beginFrame();
+    c.sprite(back, 0, 0, 0);
+    c.endFrame();
+    EXPECT_TRUE(c.spriteMade(back, 0));
+    SurfacePtr s = frame();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(near(pixel(s.get(), 500, 500), {0, 0, 255, 255}));
+}
+
+// A document with what tells strips apart from the whole: gradients over
+// the viewport and over a box, edges that fall on whole rows and between
+// them, shapes across every strip. (No long slanted edge: along one,
+// nanosvg's stepping drifts by a fraction of a pixel from where the edge
+// starts, so that strips draw it a little more truly than the whole.)
+std::string stripsDocument(const std::string& viewBox, const std::string& extra = "") {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"600\" viewBox=\"" + viewBox +
+           "\">\n"
+           "<defs><radialGradient id=\"u\" gradientUnits=\"userSpaceOnUse\" cx=\"480\" cy=\"270\" r=\"620\">"
+           "<stop offset=\"0\" stop-color=\"#1f6e66\"/><stop offset=\"1\" stop-color=\"#061c1b\"/></radialGradient>"
+           "<linearGradient id=\"b\" x1=\"0%\" y1=\"0%\" x2=\"0%\" y2=\"100%\"><stop offset=\"0\" stop-color=\"#f00\"/>"
+           "<stop offset=\"100%\" stop-color=\"#00f\"/></linearGradient></defs>\n"
+           "<rect x=\"-200\" y=\"-200\" width=\"1400\" height=\"1000\" fill=\"url(#u)\"/>\n"
+           "<rect x=\"100\" y=\"40\" width=\"80\" height=\"520\" fill=\"url(#b)\"/>\n"
+           "<circle cx=\"480\" cy=\"300\" r=\"260\" fill=\"#f2c45c\" fill-opacity=\"0.4\"/>\n"
+           "<rect x=\"0\" y=\"112\" width=\"960\" height=\"1\" fill=\"#f2c45c\" fill-opacity=\"0.55\"/>\n"
+           "<rect x=\"0\" y=\"224.3\" width=\"960\" height=\"1.2\" fill=\"#ffffff\" fill-opacity=\"0.5\"/>\n"
+           "<rect x=\"700.3\" y=\"80\" width=\"120\" height=\"400\" rx=\"14\" fill=\"#fff\" fill-opacity=\"0.3\"/>\n" +
+           extra + "</svg>\n";
+}
+
+// Pixels differing by more than three steps of a channel; where the first one is.
+std::string outOfStep(SDL_Surface* a, SDL_Surface* b, long& differ) {
+    differ = 0;
+    if (a->w != b->w || a->h != b->h) return "sizes differ";
+    std::string first;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x) {
+            const Color p = pixel(a, x, y), q = pixel(b, x, y);
+            if (std::abs(p.r - q.r) > 3 || std::abs(p.g - q.g) > 3 || std::abs(p.b - q.b) > 3 || std::abs(p.a - q.a) > 3)
+                if (differ++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+        }
+    return first;
+}
+
+TEST(sdlSvg, AScreenSizedPictureMadeInStripsEqualsItMadeWhole) {
+    const std::string doc = stripsDocument("0 0 960 600");
+    struct Case {
+        const char* name;
+        std::string svg;
+        int w, h;
+        bool strips;  // whether the document allows them
+    };
+    const Case cases[] = {
+        {"1x", doc, 960, 600, true},
+        {"1.5x", doc, 1440, 900, true},
+        {"1.8x", doc, 1728, 1080, true},
+        {"a viewBox away from the origin", stripsDocument("-40 25 960 600"), 1440, 900, true},
+        {"an odd scale", doc, 1187, 742, true},
+        {"a length in percent of the viewport",
+         stripsDocument("0 0 960 600", "<rect x=\"0\" y=\"0\" width=\"50%\" height=\"30%\" fill=\"#0f0\"/>"), 1440, 900,
+         false},
+        {"a gradient in percent of the viewport",
+         stripsDocument("0 0 960 600", "<linearGradient id=\"v\" gradientUnits=\"userSpaceOnUse\" y2=\"50%\"/>"), 1440, 900,
+         false},
+        {"no viewBox",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"600\"><circle cx=\"480\" cy=\"300\" r=\"250\" "
+         "fill=\"#f00\"/></svg>",
+         1440, 900, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int wholeIn = 0, stripsIn = 0;
+        SurfacePtr whole = rasteriseSvg(c.svg, c.w, c.h, 1, &wholeIn);
+        SurfacePtr strips = rasteriseSvg(c.svg, c.w, c.h, 8, &stripsIn);
+        ASSERT_TRUE(whole && strips) << SDL_GetError();
+        EXPECT_EQ(wholeIn, 1);
+        EXPECT_EQ(stripsIn, c.strips ? 8 : 1);
+        long differ = 0;
+        const std::string first = outOfStep(whole.get(), strips.get(), differ);
+        // An edge across the row where two strips meet may be antialiased a
+        // little otherwise, on a few pixels; a strip out of place by a row
+        // would differ along every edge and hairline.
+        EXPECT_LE(differ, c.strips ? static_cast<long>(c.w) * c.h / 2000 : 0L) << "the first at " << first;
+    }
+    EXPECT_EQ(svgStrips(40, 40), 1);
+    EXPECT_GE(svgStrips(1440, 900), std::min(8, static_cast<int>(std::thread::hardware_concurrency())));
 }
 
 TEST_F(sdlSprite, MissingSvgSaysSoOnceAndDrawsNothing) {
@@ -578,6 +670,41 @@ TEST_F(sdlAudioDevice, PlaysOfOneFrameShareOneSomewhatLouderVoice) {
     audio.stop(0);
     EXPECT_TRUE(audio.voiceVolumes(0).empty());
     EXPECT_FALSE(audio.isPlaying(0));
+}
+
+// Sounds handed over before the device is open are made once it is, and
+// not at all when it cannot be opened.
+TEST(sdlAudio, SoundsWaitForTheDeviceAndAreNotMadeWithoutOne) {
+    for (const char* driver : {"dummy", "no-such-driver"}) {
+        SCOPED_TRACE(driver);
+        EnvFor env{{"SDL_AUDIODRIVER", driver}};
+        SdlAudio a;
+        int made = 0;
+        a.provide(0, [&] { return ++made, tone(0.05); }, false);
+        EXPECT_EQ(made, 0);
+        std::string why;
+        const bool opened = a.open(why);
+        EXPECT_EQ(opened, std::string(driver) == "dummy") << why;
+        EXPECT_EQ(made, opened ? 1 : 0);
+        EXPECT_EQ(a.ready(0), opened);
+        a.provide(1, [&] { return ++made, tone(0.05); }, false);  // after the open: at once, or never
+        EXPECT_EQ(made, opened ? 2 : 0);
+    }
+}
+
+// Finding a device can take a tenth of a second: the first frame does not
+// wait for it.
+TEST_F(sdlStartup, TheSoundDeviceIsOpenedOnceTheFirstFrameIsShown) {
+    ASSERT_TRUE(start());
+    Mt64Random random(1);
+    Runtime rt({&app.canvas(), &app.audio(), &random, &app.platform()}, bank, sounds);
+    rt.addScreen(0, [](Runtime&) {});
+    rt.start(0);
+    EXPECT_TRUE(app.audio().silent());
+    EXPECT_EQ(app.presents(), 0u);
+    ASSERT_TRUE(app.turn(rt));
+    EXPECT_EQ(app.presents(), 1u);
+    EXPECT_FALSE(app.audio().silent());
 }
 
 TEST(sdlAudio, CoalescingRaisesModestlyAndNeverPastFull) {

@@ -294,6 +294,49 @@ TEST_F(sdlFrames, TheGameRedrawnInPartEqualsAWholeRedraw) {
     EXPECT_GT(seen[Redraw::Nothing], 50);  // the game screen at rest
 }
 
+// A line the last frame drew at the same place is taken from it without a
+// look-up; one that differs in its colour alone is another line.
+TEST_F(sdlFrames, ALineWhoseColourAloneChangesIsRedrawnInItsNewColour) {
+    ASSERT_TRUE(start());
+    SdlCanvas& c = app.canvas();
+    auto frame = [&](Color col) {
+        c.beginFrame();
+        c.fillRect({400, 300, 40, 20}, {0, 0, 0, 255});
+        c.text("Bet 5", 100, 100, 0, col, Align::Left);
+        c.endFrame();
+    };
+    // The inkiest pixel of the line, as it stands on the target.
+    auto ink = [&] {
+        std::string err;
+        SurfacePtr s = c.capture(err);
+        EXPECT_TRUE(s) << err;
+        Uint32 best = 0;
+        int most = -1;
+        if (!s || c.textRects().empty()) return best;
+        const Rect r = c.textRects()[0].rect;
+        for (int y = int(r.y); y < int(r.y + r.h); ++y)
+            for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+                const Uint32 p = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF;
+                const int sum = int(p >> 16) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+                if (sum > most) most = sum, best = p;
+            }
+        return best;
+    };
+    frame({255, 255, 255, 255});
+    frame({255, 255, 255, 255});
+    EXPECT_EQ(c.lastRedraw(), Redraw::Nothing);
+    struct Step {
+        Color color;
+        Uint32 want;
+    };
+    for (const Step& st : {Step{{255, 0, 0, 255}, 0xFF0000}, Step{{0, 255, 0, 255}, 0x00FF00},
+                           Step{{0, 0, 255, 255}, 0x0000FF}, Step{{255, 255, 255, 255}, 0xFFFFFF}}) {
+        frame(st.color);
+        EXPECT_EQ(c.lastRedraw(), Redraw::Partly);
+        EXPECT_EQ(ink(), st.want) << std::hex << st.want;
+    }
+}
+
 // The canvas draws a frame's text at the frame's end; a cache too small
 // for one frame's lines keeps them until then.
 TEST_F(sdlFrames, AFrameWithMoreLinesThanTheTextCacheHoldsDrawsThemAll) {

@@ -171,6 +171,9 @@ public:
     const SoundBank& sounds() const { return sounds_; }
 
     std::size_t instanceCount() const;
+    // Every instance the screen holds, the destroyed ones not yet swept
+    // too: what its memory grows with.
+    std::size_t storedInstances() const { return instances_.size(); }
 
     // Work of the last frame's overlap pass: grid entries looked at and
     // handlers run. Lets tests and benchmarks see that the pair testing

@@ -87,7 +87,8 @@ int svgStrips(int w, int h) {
     return static_cast<int>(std::clamp<long>(pixels / kPixelsPerStrip, 1, std::min(kMaxStrips, std::max(cores, 1))));
 }
 
-SurfacePtr rasteriseSvg(std::string_view svg, int w, int h, int strips) {
+SurfacePtr rasteriseSvg(std::string_view svg, int w, int h, int strips, int* madeIn) {
+    if (madeIn != nullptr) *madeIn = 1;
     strips = std::min(strips, h);
     const std::size_t open = svg.find("<svg");
     const std::size_t close = open == std::string_view::npos ? open : svg.find('>', open);
@@ -153,6 +154,7 @@ SurfacePtr rasteriseSvg(std::string_view svg, int w, int h, int strips) {
                         static_cast<const Uint8*>(p->pixels) + static_cast<std::ptrdiff_t>(y) * p->pitch,
                         static_cast<std::size_t>(w) * 4);
     }
+    if (madeIn != nullptr) *madeIn = static_cast<int>(n);
     return out;
 }
 

@@ -19,11 +19,14 @@ SurfacePtr toArgb(SDL_Surface* s);
 
 // The document at w × h device pixels, ARGB8888, or null when SDL_image
 // cannot read it. With strips > 1 it is made in that many strips where the
-// document allows it (a viewBox, no lengths in percent of the viewport);
-// the strips meet on rows where the viewBox offset is a whole number where
-// one is near, so that they equal the whole picture to within one step of
-// a channel.
-SurfacePtr rasteriseSvg(std::string_view svg, int w, int h, int strips);
+// document allows it (a viewBox, no lengths in percent of the viewport).
+// The strips meet on rows where the viewBox offset is a whole number where
+// one is near (the edges of the art mostly fall on whole units), so that
+// they match the whole picture but for the antialiasing of a few edge
+// pixels on those rows; along a long slanted edge nanosvg's own stepping
+// drifts from where the edge starts, and strips drift less.
+// `madeIn`, when given, is set to the strips it was made in.
+SurfacePtr rasteriseSvg(std::string_view svg, int w, int h, int strips, int* madeIn = nullptr);
 
 // The strips worth it for a w × h picture on this machine: one for every
 // 65536 pixels, at most one a core and eight; 1 below 131072 pixels.
