@@ -128,13 +128,17 @@ void BM_WholeGameSpeed3(benchmark::State& state) {
 BENCHMARK(BM_WholeGameSpeed3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Start-up to the first presented frame, against a bare SDL window and
-// renderer presenting one frame (both on the dummy video driver).
-void BM_StartUpBareSdl(benchmark::State& state) {
+// renderer presenting one frame (both on the dummy video driver, or through
+// X under scripts/measure-idle): with the renderer SDL picks by itself
+// (OpenGL where there is a display, drawn by the CPU without a GPU), and
+// with SDL's software renderer, which the game takes where there is no GPU.
+void bareSdl(benchmark::State& state, bool software) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_Init(SDL_INIT_VIDEO);
         SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 960, 600, 0);
-        SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
+        SDL_Renderer* r = SDL_CreateRenderer(w, -1, software ? SDL_RENDERER_SOFTWARE : 0);
         SDL_RenderClear(r);
         SDL_RenderPresent(r);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -143,7 +147,10 @@ void BM_StartUpBareSdl(benchmark::State& state) {
         SDL_Quit();
     }
 }
+void BM_StartUpBareSdl(benchmark::State& state) { bareSdl(state, false); }
 BENCHMARK(BM_StartUpBareSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_StartUpBareSdlSoftware(benchmark::State& state) { bareSdl(state, true); }
+BENCHMARK(BM_StartUpBareSdlSoftware)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_StartUpGame(benchmark::State& state) {
     for (auto _ : state) {

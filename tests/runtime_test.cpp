@@ -333,14 +333,17 @@ TEST(Runtime, AnOverlapListenerDestroyedInThePassHandlesNoMore) {
         auto& self = boxed(r, "self", 100, 100);
         auto& killer = boxed(r, "killer", 100, 100);
         auto& victim = boxed(r, "victim", 100, 100);
-        for (Probe* p : {&self, &killer, &victim}) p->listenOverlap(kTarget);
+        for (Probe* p : {&self, &killer, &victim}) p->listenOverlap(kTarget);  // in this order
         boxed(r, "t1", 100, 100, kTarget);
         boxed(r, "t2", 100, 100, kTarget);
         self.act = [](Probe& me, const char* pass) {
             if (std::string(pass) == "overlap") me.destroy();
         };
-        killer.act = [&victim](Probe&, const char* pass) {
-            if (std::string(pass) == "overlap") victim.destroy();
+        killer.act = [](Probe& me, const char* pass) {
+            if (std::string(pass) != "overlap") return;
+            me.runtime().forEachInstance([](Instance& in) {
+                if (static_cast<Probe&>(in).name == "victim") in.destroy();
+            });
         };
     });
     w.runtime.start(0);

@@ -79,7 +79,7 @@ SurfacePtr toArgb(SDL_Surface* s) {
 }
 
 int svgStrips(int w, int h) {
-    constexpr long kPixelsPerStrip = 1L << 16;
+    constexpr long kPixelsPerStrip = 1L << 15;
     constexpr int kMaxStrips = 8;
     const long pixels = static_cast<long>(w) * h;
     if (pixels < 2 * kPixelsPerStrip) return 1;

@@ -29,7 +29,8 @@ SurfacePtr toArgb(SDL_Surface* s);
 SurfacePtr rasteriseSvg(std::string_view svg, int w, int h, int strips, int* madeIn = nullptr);
 
 // The strips worth it for a w × h picture on this machine: one for every
-// 65536 pixels, at most one a core and eight; 1 below 131072 pixels.
+// 32768 pixels, at most one a core and eight; 1 below 65536 pixels, where
+// reading the document costs about what filling its pixels does.
 int svgStrips(int w, int h);
 
 }  // namespace rt
