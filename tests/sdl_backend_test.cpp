@@ -254,24 +254,25 @@ TEST(sdlSvg, AScreenSizedPictureMadeInStripsEqualsItMadeWhole) {
         const char* name;
         std::string svg;
         int w, h;
-        bool strips;  // whether the document allows them
+        bool strips;     // whether the document allows them
+        bool wholeRows;  // whether rows fall on whole units of the viewBox, for strips to meet on
     };
     const Case cases[] = {
-        {"1x", doc, 960, 600, true},
-        {"1.5x", doc, 1440, 900, true},
-        {"1.8x", doc, 1728, 1080, true},
-        {"a viewBox away from the origin", stripsDocument("-40 25 960 600"), 1440, 900, true},
-        {"an odd scale", doc, 1187, 742, true},
+        {"1x", doc, 960, 600, true, true},
+        {"1.5x", doc, 1440, 900, true, true},
+        {"1.8x", doc, 1728, 1080, true, true},
+        {"a viewBox away from the origin", stripsDocument("-40 25 960 600"), 1440, 900, true, true},
+        {"an odd scale", doc, 1187, 742, true, false},
         {"a length in percent of the viewport",
          stripsDocument("0 0 960 600", "<rect x=\"0\" y=\"0\" width=\"50%\" height=\"30%\" fill=\"#0f0\"/>"), 1440, 900,
-         false},
+         false, true},
         {"a gradient in percent of the viewport",
          stripsDocument("0 0 960 600", "<linearGradient id=\"v\" gradientUnits=\"userSpaceOnUse\" y2=\"50%\"/>"), 1440, 900,
-         false},
+         false, true},
         {"no viewBox",
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"600\"><circle cx=\"480\" cy=\"300\" r=\"250\" "
          "fill=\"#f00\"/></svg>",
-         1440, 900, false},
+         1440, 900, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,9 +285,11 @@ TEST(sdlSvg, AScreenSizedPictureMadeInStripsEqualsItMadeWhole) {
         long differ = 0;
         const std::string first = outOfStep(whole.get(), strips.get(), differ);
         // An edge across the row where two strips meet may be antialiased a
-        // little otherwise, on a few pixels; a strip out of place by a row
-        // would differ along every edge and hairline.
-        EXPECT_LE(differ, c.strips ? static_cast<long>(c.w) * c.h / 2000 : 0L) << "the first at " << first;
+        // little otherwise, on a few pixels, more where that row is not on a
+        // whole unit; a strip out of place by a row would differ along every
+        // edge and hairline.
+        const long area = static_cast<long>(c.w) * c.h;
+        EXPECT_LE(differ, !c.strips ? 0L : c.wholeRows ? area / 100000 : area / 2000) << "the first at " << first;
     }
     EXPECT_EQ(svgStrips(40, 40), 1);
     EXPECT_GE(svgStrips(1440, 900), std::min(8, static_cast<int>(std::thread::hardware_concurrency())));

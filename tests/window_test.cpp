@@ -1,7 +1,9 @@
-// The real program in a real X window that something else destroys (a
+// Real X windows. The real program in one that something else destroys (a
 // window manager, `xdotool windowclose`): the game ends cleanly, status 0.
-// It needs an X server: TAMBERLO_TEST_X_DISPLAY names one (an Xvfb, say),
-// and xdotool must be installed; without them the test is skipped.
+// And the back end's windows as X sees them: their size hints, and full
+// screen without a window manager. They need an X server without a window
+// manager: TAMBERLO_TEST_X_DISPLAY names one (an Xvfb, say), and xdotool,
+// xprop and xwininfo must be installed; without them the tests are skipped.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +17,10 @@
 #include <thread>
 
 #include "support/paths.hpp"
+#include "support/sdl_fixture.hpp"
+
+// Last: Xlib's macros (None, Status) would clash with the headers above.
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -23,6 +29,17 @@ using testing_support::TempDir;
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// What a command prints.
+std::string output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[512];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
 }
 
 TEST(Window, DestroyedFromOutsideTheGameEndsWithStatusZero) {
@@ -70,6 +87,73 @@ TEST(Window, DestroyedFromOutsideTheGameEndsWithStatusZero) {
     const std::string out = slurp(log);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
+}
+
+// What X holds of a back end's window, in `display`: the faults found, or "".
+// Where OpenGL is tried first (a GPU said to be there; here OpenGL is drawn
+// by the CPU and put aside) SDL makes the window again on the way.
+std::string windowFaults(const char* display, bool gpu, bool fullscreen) {
+    testing_support::EnvFor env{{"SDL_VIDEODRIVER", nullptr}, {"DISPLAY", display}};
+    rt::SpriteBank bank;
+    rt::SoundBank sounds;
+    rt::SdlApp app;
+    rt::SdlOptions o = testing_support::sdlTestOptions();
+    o.fullscreen = fullscreen;
+    o.gpuPresent = [gpu] { return gpu; };
+    std::string err;
+    if (!app.init(o, bank, sounds, err)) return "no window: " + err;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(app.window(), &info) || info.subsystem != SDL_SYSWM_X11) return "not an X window";
+    const std::string id = std::to_string(info.info.x11.window), on = "DISPLAY='" + std::string(display) + "' ";
+    std::string faults;
+    const std::string hints = output(on + "xprop -id " + id + " WM_NORMAL_HINTS");
+    if (hints.find("program specified minimum size: 480 by 300") == std::string::npos)
+        faults += "no minimum size in " + hints;
+    if (fullscreen) {
+        SDL_Rect screen{};
+        SDL_GetDisplayBounds(0, &screen);
+        const std::string want = "-geometry " + std::to_string(screen.w) + "x" + std::to_string(screen.h) + "+0+0";
+        std::string geometry;
+        for (int i = 0; i < 50 && geometry.find(want) == std::string::npos; ++i) {
+            SDL_PumpEvents();
+            geometry = output(on + "xwininfo -id " + id);
+        }
+        if (geometry.find(want) == std::string::npos) faults += "not over the screen (" + want + "): " + geometry;
+    }
+    return faults;
+}
+
+TEST(Window, ItsMinimumSizeReachesXAndFullScreenCoversTheScreen) {
+    const char* display = std::getenv("TAMBERLO_TEST_X_DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display named in TAMBERLO_TEST_X_DISPLAY";
+    if (std::system("command -v xprop >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xprop or xwininfo";
+    for (const bool gpu : {false, true})
+        for (const bool fullscreen : {false, true}) {
+            SCOPED_TRACE(std::string(gpu ? "OpenGL tried" : "no GPU") + (fullscreen ? ", full screen" : ""));
+            // In a child, which ends without the leak check of a sanitized
+            // build: Mesa keeps memory to the end.
+            int pipe[2];
+            ASSERT_EQ(::pipe(pipe), 0);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(pipe[0]);
+                const std::string faults = windowFaults(display, gpu, fullscreen);
+                if (::write(pipe[1], faults.data(), faults.size()) < 0) ::_exit(2);
+                ::_exit(0);
+            }
+            ASSERT_GT(pid, 0);
+            ::close(pipe[1]);
+            std::string faults;
+            char buf[512];
+            for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;) faults.append(buf, static_cast<std::size_t>(n));
+            ::close(pipe[0]);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(faults, "");
+        }
 }
 
 }  // namespace

@@ -208,20 +208,13 @@ void SdlApp::coverDisplay() {
 bool SdlApp::makeRenderer(std::string& error) {
     // Without a GPU, OpenGL is drawn by the CPU, at several times the cost
     // of SDL's own software renderer, and Mesa stays mapped for the whole
-    // run: decide before any renderer is made. The window's pixels must
-    // not go through OpenGL either; a normal hint, so that the user's own
-    // SDL_FRAMEBUFFER_ACCELERATION wins.
+    // run: decide before any renderer is made.
     const bool gpu = options_.gpuPresent ? options_.gpuPresent() : hasRenderNode();
+    const bool asked = hintGiven(SDL_HINT_RENDER_DRIVER);
+    if (!gpu && !asked) return makeSoftwareRenderer(RendererChoice::NoGpu, error);
+    // The user's renderer, where it is the software one, keeps the window's
+    // pixels out of OpenGL too.
     if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!gpu && !hintGiven(SDL_HINT_RENDER_DRIVER)) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ == nullptr) {
-            error = "no usable video: cannot make a software renderer: " + sdlError();
-            return false;
-        }
-        rendererChoice_ = RendererChoice::NoGpu;
-        return true;
-    }
     const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
                             SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,
                             SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, SDL_RENDERER_TARGETTEXTURE};
@@ -234,7 +227,7 @@ bool SdlApp::makeRenderer(std::string& error) {
         return false;
     }
     // A renderer the user asked for stays.
-    if (hintGiven(SDL_HINT_RENDER_DRIVER)) {
+    if (asked) {
         rendererChoice_ = RendererChoice::Asked;
         return true;
     }
@@ -246,13 +239,20 @@ bool SdlApp::makeRenderer(std::string& error) {
         return true;
     }
     SDL_DestroyRenderer(renderer_);
+    return makeSoftwareRenderer(RendererChoice::CpuGl, error);
+}
+
+// SDL's own software renderer, and the window's pixels not through OpenGL
+// either: a normal hint, so that the user's own SDL_FRAMEBUFFER_ACCELERATION
+// wins.
+bool SdlApp::makeSoftwareRenderer(RendererChoice why, std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (renderer_ == nullptr) {
         error = "no usable video: cannot make a software renderer: " + sdlError();
         return false;
     }
-    rendererChoice_ = RendererChoice::CpuGl;
+    rendererChoice_ = why;
     return true;
 }
 

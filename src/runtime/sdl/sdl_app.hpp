@@ -138,6 +138,7 @@ public:
 private:
     void shutdown();
     bool makeRenderer(std::string& error);
+    bool makeSoftwareRenderer(RendererChoice why, std::string& error);
     void coverDisplay();
     bool keepsWindowPixels() const;
     // Copies the target to the window and shows it: all of it, or only what

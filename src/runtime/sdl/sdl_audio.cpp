@@ -43,7 +43,6 @@ SdlAudio::~SdlAudio() { close(); }
 
 bool SdlAudio::open(std::string& why) {
     if (open_) return true;
-    tried_ = true;
     auto silent = [&](const char* reason) {
         why = std::string("no audio device (") + reason + "); the game runs silent";
         for (Sound& s : sounds_) s.maker = nullptr;  // nobody would hear them
@@ -120,7 +119,7 @@ void SdlAudio::provide(SoundId id, Maker maker, bool background) {
     Sound& s = at(id);
     if (open_) {
         make(id, std::move(maker), background);
-    } else if (!tried_) {
+    } else {
         s.maker = std::move(maker);
         s.background = background;
     }

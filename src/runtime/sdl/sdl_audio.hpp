@@ -43,8 +43,8 @@ public:
 
     // Small sounds are made at once; background ones on a worker thread,
     // picked up by endFrame(), so that start-up does not wait for them.
-    // Before open() they wait for it; after an open() that failed nobody
-    // would hear them, and they are not made.
+    // Before open() they wait for it; an open() that fails drops them, since
+    // nobody would hear them.
     void provide(SoundId id, Maker make, bool background);
     bool ready(SoundId id) const;
 
@@ -86,7 +86,6 @@ private:
     std::array<const Sound*, kLoopChannels> loopOwner_{};
     const SoundBank* names_ = nullptr;
     bool open_ = false;
-    bool tried_ = false;  // open() was called
 };
 
 }  // namespace rt
