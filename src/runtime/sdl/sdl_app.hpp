@@ -13,8 +13,8 @@
 // Sounds are provided after init(); the sound device is opened once the
 // first frame is shown, and they are made from then on. A background
 // recipe runs on a worker thread, so it must not touch anything that dies
-// before the app. The sprite and sound tables must
-// outlive the app. No audio device is not an error: the game runs silent.
+// before the app. The sprite and sound tables must outlive the app. No
+// audio device is not an error: the game runs silent.
 #pragma once
 
 #include <SDL.h>
