@@ -42,6 +42,7 @@ void load(Loaded& r) {
         r.failed = r.failed || !ok;
     };
     settings.load(r.s);
+    settings.flush();
 }
 
 bool inMoneyRange(tamberlo::Cents c) {

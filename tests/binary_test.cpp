@@ -252,18 +252,15 @@ TEST(Binary, OneCopyPerDataFolderUntilItEndsHoweverItEnds) {
     EXPECT_EQ(slurp(third.log), "");
 }
 
-// Six default writes fail for a folder that cannot be made: one line for
-// them all, and the lock that cannot be taken there.
-TEST(Binary, AFolderThatCannotBeMadeIsToldOnceAndPlayGoesOn) {
+// A folder that cannot be made cannot be locked: the game does not start.
+TEST(Binary, AFolderThatCannotBeMadeOrLockedIsToldAndTheGameDoesNotStart) {
     TempDir dir;
     spit(dir.file("plain"), "x");
     const std::string data = dir.file("plain/data");
-    const std::string out = playOn(data);
-    EXPECT_EQ(count(out, "tamberlo: cannot lock " + data + "/savedata.ini.lock (Not a directory)"), 1) << out;
-    EXPECT_EQ(count(out, "tamberlo: cannot save " + data + "/savedata.ini (Not a directory); progress is not being saved\n"),
-              1)
-        << out;
-    EXPECT_EQ(count(out, "tamberlo:"), 2) << out;
+    Outcome r = runToEnd({"--data-dir", data}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(exitCode(r.status), 1);
+    EXPECT_EQ(r.out, "tamberlo: cannot lock " + data +
+                         " (Not a directory); not starting, as a second copy could overwrite this one's saves\n");
 }
 
 // ---- The wiring: a save that fails, then succeeds ---------------------------
@@ -300,6 +297,8 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
     const std::string title = SDL_GetWindowTitle(app.window());
     EXPECT_EQ(title, "Tamberlo");
     const std::string notSaved = "Tamberlo - progress is not being saved";
+    // Each press waits for its save, as a frame that polls once the writer
+    // is done would see it.
     auto pressMusic = [](tamberlo::SdlGame& g) {
         rt::Runtime& r = g.session.runtime;
         const rt::Rect b = r.first(tamberlo::KMusic)->worldBox();
@@ -307,11 +306,13 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
         in.press = rt::Point{b.x + b.w / 2, b.y + b.h / 2};
         r.tick(in);
         r.finish();
+        g.session.settings.flush();
     };
     {
         Stderr capture(dir.file("stderr"));
         // No folder yet: the six defaults fail.
         tamberlo::SdlGame game(app, tables, data + "/savedata.ini");
+        game.session.settings.flush();
         EXPECT_EQ(SDL_GetWindowTitle(app.window()), notSaved);
         fs::create_directory(data);
         pressMusic(game);  // off

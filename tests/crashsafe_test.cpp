@@ -62,6 +62,7 @@ GameState loadWithSettings(const std::string& path, int& writes) {
     tamberlo::Settings settings(std::make_unique<rt::FileIniStore>(path));
     settings.afterWrite = [&](bool) { ++writes; };
     settings.load(s);
+    settings.flush();
     return s;
 }
 
@@ -129,9 +130,12 @@ struct Death {
         return step();
     };
     tamberlo::Settings settings(std::move(store));
+    GameState loaded;
+    settings.load(loaded);  // the file is whole: nothing to default
     for (;; ++i) {
         p.started = i;
         settings.writeRecords(recordSet(i));
+        settings.flush();
         p.done = i;
         ++writes;
         arrive(kBetween);
@@ -276,7 +280,7 @@ TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
         EXPECT_EQ(r, 0) << std::strerror(errno);
         return r;
     };
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
     EXPECT_EQ(seen, (std::vector<rt::WriteStep>{rt::WriteStep::CreateTemp, rt::WriteStep::WriteData,
                                                 rt::WriteStep::Sync, rt::WriteStep::Rename, rt::WriteStep::SyncDir}));
 }
@@ -343,7 +347,7 @@ TEST(FailedWrites, GameGoesOnToldOnceAKindAndTheNextGoodWriteCatchesTheFileUp) {
     EXPECT_EQ(disk->failures, 5);
     EXPECT_FALSE(h.game().settings.saving());
     // Three kinds of fault in five failures: three lines, each naming the file.
-    const std::string name = h.game().settings.store().path();
+    const std::string name = h.game().settings.path();
     EXPECT_EQ(told, (std::vector<std::string>{
                         "cannot save " + name + " (Permission denied); progress is not being saved",
                         "cannot save " + name + " (No space left on device); progress is not being saved",

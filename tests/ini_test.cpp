@@ -39,7 +39,7 @@ TEST(IniStore, MissingFileReadsAsDefaults) {
     ini.open();
     EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 0);
     EXPECT_EQ(ini.readNumber("fakemoney", "credit", 7), 7);
-    EXPECT_TRUE(ini.close());  // nothing written, nothing created
+    EXPECT_TRUE(ini.save());  // nothing written, nothing created
     EXPECT_FALSE(std::ifstream(dir.file("savedata.ini")).good());
 }
 
@@ -51,7 +51,7 @@ TEST(IniStore, MoneyRoundTripsToTheCent) {
         ini.open();
         for (std::size_t i = 0; i < std::size(values); ++i) ini.writeNumber("fakemoney", "k" + std::to_string(i), values[i], 2);
         ini.writeNumber("prefs", "denom", 25);
-        ASSERT_TRUE(ini.close());
+        ASSERT_TRUE(ini.save());
     }
     rt::FileIniStore again(dir.file("s.ini"));
     again.open();
@@ -84,9 +84,10 @@ TEST(IniStore, KeepsWhatItWasNotAskedToChange) {
     ini.writeNumber("prefs", "denom", 10);
     ini.writeNumber("prefs", "music", 2);
     ini.writeNumber("fakemoney", "credit", 5000, 2);
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
+    // Lines it keeps keep their own line ends; a file with both writes LF.
     EXPECT_EQ(slurp(path),
-              "; written by hand\n"
+              "; written by hand\r\n"
               "[prefs]\n"
               "denom=10\n"
               "colour=blue\n"
@@ -126,14 +127,16 @@ TEST(IniStore, GarbageFileNeverCrashesAndStaysReadable) {
     ini.open();
     EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 2);
     ini.writeNumber("prefs", "denom", 5);
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
     rt::FileIniStore again(path);
     again.open();
     EXPECT_EQ(again.readNumber("prefs", "denom", 0), 5);
 }
 
 // A write stopped before each step leaves the old file whole; one that got
-// through the rename leaves the new one. No temporary file is left behind.
+// through the rename leaves the new one, but a folder not synced may bring
+// the old one back after a power loss, so that too is a failed write. No
+// temporary file is left behind.
 TEST(IniStore, InterruptedWriteNeverLeavesATornFile) {
     const std::string before = "[fakemoney]\ncredit=100.00\n";
     for (auto stop : {rt::WriteStep::CreateTemp, rt::WriteStep::WriteData, rt::WriteStep::Sync, rt::WriteStep::Rename,
@@ -149,15 +152,10 @@ TEST(IniStore, InterruptedWriteNeverLeavesATornFile) {
             errno = EIO;
             return -1;
         };
-        bool ok = ini.close();
-        std::string after = slurp(path);
-        if (stop == rt::WriteStep::SyncDir) {
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(after, "[fakemoney]\ncredit=250.75\n");
-        } else {
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(after, before) << static_cast<int>(stop);
-        }
+        EXPECT_FALSE(ini.save());
+        EXPECT_EQ(ini.fault().reason, std::strerror(EIO));
+        EXPECT_EQ(slurp(path), stop == rt::WriteStep::SyncDir ? "[fakemoney]\ncredit=250.75\n" : before)
+            << rt::stepName(stop);
         int files = 0;
         for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
         EXPECT_EQ(files, 1) << static_cast<int>(stop);
@@ -190,7 +188,7 @@ int files(const std::string& dir) {
 }
 
 // A file that is there but cannot be read is never replaced: open() says
-// so, and close() writes nothing over it, however much was written.
+// so, and save() writes nothing over it, however much was written.
 TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
     for (const auto& c : testing_support::unusableFiles()) {
         SCOPED_TRACE(c.name);
@@ -203,7 +201,7 @@ TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
         EXPECT_EQ(ini.fault().reason, c.reason);
         EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 0);
         ini.writeNumber("fakemoney", "credit", 5000, 2);
-        EXPECT_FALSE(ini.close());
+        EXPECT_FALSE(ini.save());
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_TRUE(testing_support::stillAsMade(path));
         // Nor does a bare write replace what is not a file.
@@ -233,17 +231,17 @@ TEST(IniStore, AnotherUsersFileAndAReadOnlyFileAreNeverWrittenOver) {
             if (a.open()) return OpenedUnreadable;
             if (a.fault().kind != rt::IniFault::Permission) return WrongKind;
             a.writeNumber("fakemoney", "credit", 5000, 2);
-            if (a.close()) return WroteOverUnreadable;
+            if (a.save()) return WroteOverUnreadable;
             rt::FileIniStore b(frozen);
             if (!b.open() || b.readNumber("fakemoney", "credit", 0) != 777) return WrongKind;
             b.writeNumber("fakemoney", "credit", 5000, 2);
-            if (b.close()) return WroteReadOnly;
+            if (b.save()) return WroteReadOnly;
             if (b.fault().kind != rt::IniFault::Permission) return WrongKind;
             // The same folder takes the child's own file: only the two are refused.
             rt::FileIniStore c(own);
             c.open();
             c.writeNumber("fakemoney", "credit", 1, 2);
-            return c.close() ? Fine : CouldNotWriteOwnFile;
+            return c.save() ? Fine : CouldNotWriteOwnFile;
         },
         why);
     if (check < 0) GTEST_SKIP() << why;
@@ -255,7 +253,7 @@ TEST(IniStore, AnotherUsersFileAndAReadOnlyFileAreNeverWrittenOver) {
     EXPECT_EQ(files(dir.path()), 0);
 }
 
-TEST(IniStore, AByteOrderMarkIsSkippedAndKept) {
+TEST(IniStore, AByteOrderMarkAndWindowsLineEndsAreKept) {
     TempDir dir;
     const std::string path = dir.file("s.ini");
     spit(path, "\xEF\xBB\xBF[fakemoney]\r\ncredit=1234.56\r\n[prefs]\r\ndenom=5\r\n");
@@ -264,8 +262,8 @@ TEST(IniStore, AByteOrderMarkIsSkippedAndKept) {
     EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 1234.56);
     ini.writeNumber("fakemoney", "credit", 1000, 2);
     ini.writeNumber("fakemoney", "overall", -5, 2);
-    ASSERT_TRUE(ini.close());
-    EXPECT_EQ(slurp(path), "\xEF\xBB\xBF[fakemoney]\ncredit=1000.00\noverall=-5.00\n[prefs]\ndenom=5\n");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(slurp(path), "\xEF\xBB\xBF[fakemoney]\r\ncredit=1000.00\r\noverall=-5.00\r\n[prefs]\r\ndenom=5\r\n");
 }
 
 // Writes replace the file a link leads to and keep its permission bits.
@@ -282,7 +280,7 @@ TEST(IniStore, WritesGoThroughLinksAndKeepTheModeOfTheFile) {
     ASSERT_TRUE(ini.open());
     EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 5);
     ini.writeNumber("prefs", "denom", 10);
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
     EXPECT_TRUE(fs::is_symlink(dir.file("savedata.ini")));
     EXPECT_TRUE(fs::is_symlink(dir.file("hop")));
     EXPECT_EQ(slurp(target), "[prefs]\ndenom=10\n");
@@ -294,7 +292,7 @@ TEST(IniStore, WritesGoThroughLinksAndKeepTheModeOfTheFile) {
     rt::FileIniStore later(dir.file("later.ini"));
     EXPECT_TRUE(later.open());
     later.writeNumber("prefs", "denom", 2);
-    ASSERT_TRUE(later.close());
+    ASSERT_TRUE(later.save());
     EXPECT_TRUE(fs::is_symlink(dir.file("later.ini")));
     EXPECT_EQ(slurp(dir.file("real/later.ini")), "[prefs]\ndenom=2\n");
     EXPECT_EQ(fs::status(dir.file("real/later.ini")).permissions(), fs::perms(0644));
@@ -303,7 +301,7 @@ TEST(IniStore, WritesGoThroughLinksAndKeepTheModeOfTheFile) {
     ::chmod(target.c_str(), 0600);
     ASSERT_TRUE(ini.open());
     ini.writeNumber("prefs", "denom", 25);
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0600));
 }
 
@@ -330,7 +328,7 @@ TEST(IniStore, FailedWritesSayWhy) {
         };
         ini.open();
         ini.writeNumber("prefs", "denom", 5);
-        EXPECT_FALSE(ini.close());
+        EXPECT_FALSE(ini.save());
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_EQ(ini.fault().reason, std::strerror(c.error));
         EXPECT_EQ(files(dir.path()), 0);
@@ -352,7 +350,7 @@ TEST(IniStore, FailedWritesSayWhy) {
         rt::FileIniStore ini(c.path);
         ini.open();
         ini.writeNumber("prefs", "denom", 5);
-        EXPECT_FALSE(ini.close());
+        EXPECT_FALSE(ini.save());
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_FALSE(ini.fault().reason.empty());
         EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 5);  // memory keeps the value
@@ -386,18 +384,44 @@ TEST(IniStore, ScaledReadsRoundHalfAwayFromZeroOnTheDigitsThemselves) {
         EXPECT_FALSE(rt::parseScaled(bad, 2, v, exact)) << bad;
 }
 
-TEST(FileLock, OneHolderAtATimeUntilItLetsGo) {
+// The lock is on the folder itself: nothing done to the files in it undoes
+// it, another name of the folder is the folder, and it ends with its holder.
+TEST(FileLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
     TempDir dir;
-    const std::string path = dir.file("savedata.ini.lock");
+    const std::string data = dir.file("data");
+    fs::create_directory(data);
+    spit(data + "/savedata.ini", "[prefs]\n");
     auto first = std::make_unique<rt::FileLock>();
-    ASSERT_EQ(first->take(path), rt::FileLock::Taken);
+    ASSERT_EQ(first->take(data), rt::FileLock::Taken);
     rt::FileLock second;
-    EXPECT_EQ(second.take(path), rt::FileLock::Busy);
+    fs::remove(data + "/savedata.ini");
+    fs::create_directory(data + "/savedata.ini.lock");
+    fs::create_symlink("nowhere", data + "/savedata.ini");
+    EXPECT_EQ(second.take(data), rt::FileLock::Busy);
+    EXPECT_EQ(second.error(), EWOULDBLOCK);
+    fs::create_directory_symlink(data, dir.file("alias"));
+    EXPECT_EQ(second.take(dir.file("alias")), rt::FileLock::Busy);
+    EXPECT_TRUE(first->holds(dir.file("alias")));
+    EXPECT_FALSE(first->holds(dir.path()));
+    EXPECT_FALSE(second.holds(data));
     first.reset();
-    EXPECT_EQ(second.take(path), rt::FileLock::Taken);
-    rt::FileLock nowhere;
-    EXPECT_EQ(nowhere.take(dir.file("missing/savedata.ini.lock")), rt::FileLock::Failed);
-    EXPECT_EQ(nowhere.error(), ENOENT);
+    EXPECT_EQ(second.take(data), rt::FileLock::Taken);
+
+    // What cannot be opened as a folder cannot be locked.
+    spit(dir.file("plain"), "x");
+    struct Case {
+        std::string path;
+        int error;
+    };
+    for (const Case& c : {Case{dir.file("missing"), ENOENT}, Case{dir.file("plain"), ENOTDIR}}) {
+        rt::FileLock lock;
+        EXPECT_EQ(lock.take(c.path), rt::FileLock::Failed) << c.path;
+        EXPECT_EQ(lock.error(), c.error) << c.path;
+    }
+    // Only a file system without locks is no reason to refuse.
+    for (int err : {ENOLCK, EOPNOTSUPP}) EXPECT_EQ(rt::FileLock::outcomeOf(err), rt::FileLock::Unsupported) << err;
+    for (int err : {EBADF, EINVAL, EACCES, EIO}) EXPECT_EQ(rt::FileLock::outcomeOf(err), rt::FileLock::Failed) << err;
+    EXPECT_EQ(rt::FileLock::outcomeOf(EWOULDBLOCK), rt::FileLock::Busy);
 }
 
 }  // namespace
