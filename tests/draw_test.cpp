@@ -330,6 +330,56 @@ TEST(Start, RefillBelowFiveHundredAndTheStakeOfTwentyCards) {
     }
 }
 
+// The file holds a trillion dollars either way. START is refused, as any
+// press the state forbids, when the game could take a stored amount past
+// that: the stake below it, or the largest win above it. One card, one cent
+// on two spots: a stake of 1 cent, a win of at most 15.
+TEST(Start, RefusedWhereTheGameCouldTakeTheMoneyOutOfTheRangeTheFileHolds) {
+    struct Case {
+        const char* name;
+        const char* credit;
+        const char* overall;
+        bool plays;
+    };
+    for (const Case& c : {Case{"win/loss down to the floor", "1000", "-999999999999.99", true},
+                          Case{"a cent below it", "1000", "-1000000000000", false},
+                          Case{"bankroll up to the ceiling", "999999999999.86", "0", true},
+                          Case{"a cent above it", "999999999999.87", "0", false},
+                          Case{"win/loss up to the ceiling", "1000", "999999999999.86", true},
+                          Case{"a cent above that", "1000", "999999999999.87", false}}) {
+        SCOPED_TRACE(c.name);
+        Harness h(withIni(std::string("[prefs]\ndenom=1\nspeedpick=3\n[fakemoney]\ncredit=") + c.credit +
+                          "\noverall=" + c.overall + "\n"));
+        const tamberlo::Books before = h.state().bank.books();
+        h.enterGame();
+        h.setUpCard(1, 1, {1, 2});
+        h.frames(20);
+        const std::string file = h.iniText();
+        h.clearSounds();
+        if (!c.plays) {
+            EXPECT_EQ(h.find(tamberlo::KStartRoll)->animSpeed, 0);
+            h.press(tamberlo::KStartRoll);
+            EXPECT_TRUE(h.sounds().empty());
+            EXPECT_EQ(h.state().flow.ispicking, 0);
+            EXPECT_EQ(h.state().bank.books(), before);
+            EXPECT_EQ(h.iniText(), file);
+            continue;
+        }
+        EXPECT_EQ(h.find(tamberlo::KStartRoll)->animSpeed, 0.1);
+        h.script(twentyBalls({1, 2}));
+        h.playGame();
+        const tamberlo::Bankroll& b = h.state().bank;
+        EXPECT_EQ(b.credit, before.credit + 14);
+        EXPECT_EQ(b.overall, before.overall + 14);
+        rt::FileIniStore saved(h.iniPath());
+        ASSERT_TRUE(saved.open());
+        EXPECT_EQ(saved.readScaled("fakemoney", "credit", 2), b.credit);
+        EXPECT_EQ(saved.readScaled("fakemoney", "overall", 2), b.overall);
+        EXPECT_LE(std::max(b.credit, b.overall), tamberlo::kMaxStoredCents);
+        EXPECT_GE(b.overall, -tamberlo::kMaxStoredCents);
+    }
+}
+
 TEST(Start, AfterAGameClearsTheResultAndPlaysTheSameCards) {
     Harness h;
     h.enterGame();

@@ -1,5 +1,6 @@
-// The INI store: round trips, kept lines, bad input, files it must not
-// write over, links and modes, failed and interrupted writes, the lock.
+// The INI store: round trips, kept lines and line ends, bad input, files it
+// must not write over, links, owners and modes, the memory a load takes,
+// failed and interrupted writes, the lock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <sstream>
 
 #include "runtime/ini.hpp"
+#include "shell/settings.hpp"
+#include "support/counted_heap.hpp"
 #include "support/paths.hpp"
 #include "support/unusable.hpp"
 
@@ -214,16 +217,29 @@ TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
 }
 
 // Exit codes of the unprivileged child: which check failed.
-enum Check { Fine, OpenedUnreadable, WroteOverUnreadable, WroteReadOnly, WrongKind, CouldNotWriteOwnFile };
+enum Check {
+    Fine,
+    OpenedUnreadable,
+    WroteOverUnreadable,
+    WroteReadOnly,
+    TookTheOwner,
+    WrongKind,
+    CouldNotWriteOwnFile
+};
 
-TEST(IniStore, AnotherUsersFileAndAReadOnlyFileAreNeverWrittenOver) {
+// Nor is a file replaced whose owner the save could not keep: one the child
+// may write but that is root's.
+TEST(IniStore, AnotherUsersFileAReadOnlyFileAndOneWhoseOwnerCannotBeKeptAreNeverWrittenOver) {
     TempDir dir;
     testing_support::openToAll(dir.path());  // the child may make its temporaries here
-    const std::string secret = dir.file("secret.ini"), frozen = dir.file("frozen.ini"), own = dir.file("own.ini");
+    const std::string secret = dir.file("secret.ini"), frozen = dir.file("frozen.ini"), shared = dir.file("shared.ini"),
+                      own = dir.file("own.ini");
     spit(secret, "[fakemoney]\ncredit=1234.56\n");
     spit(frozen, "[fakemoney]\ncredit=777.00\n");
+    spit(shared, "[fakemoney]\ncredit=42.00\n");
     ::chmod(secret.c_str(), 0);        // only root could read it; the child is not root
     ::chmod(frozen.c_str(), 0444);     // anyone may read it, nobody but root write it
+    ::chmod(shared.c_str(), 0666);     // anyone may write it, but it stays root's
     std::string why;
     const int check = testing_support::asUnprivileged(
         [&] {
@@ -237,7 +253,13 @@ TEST(IniStore, AnotherUsersFileAndAReadOnlyFileAreNeverWrittenOver) {
             b.writeNumber("fakemoney", "credit", 5000, 2);
             if (b.save()) return WroteReadOnly;
             if (b.fault().kind != rt::IniFault::Permission) return WrongKind;
-            // The same folder takes the child's own file: only the two are refused.
+            rt::FileIniStore d(shared);
+            if (!d.open()) return WrongKind;
+            d.writeNumber("fakemoney", "credit", 5000, 2);
+            if (d.save()) return TookTheOwner;
+            if (d.fault().kind != rt::IniFault::Permission || d.fault().reason != "its owner and group cannot be kept")
+                return WrongKind;
+            // The same folder takes the child's own file: only the three are refused.
             rt::FileIniStore c(own);
             c.open();
             c.writeNumber("fakemoney", "credit", 1, 2);
@@ -250,6 +272,44 @@ TEST(IniStore, AnotherUsersFileAndAReadOnlyFileAreNeverWrittenOver) {
     EXPECT_EQ(slurp(frozen), "[fakemoney]\ncredit=777.00\n");
     EXPECT_EQ(fs::status(secret).permissions(), fs::perms::none);
     EXPECT_EQ(fs::status(frozen).permissions(), fs::perms(0444));
+    EXPECT_EQ(slurp(shared), "[fakemoney]\ncredit=42.00\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(files(dir.path()), 0);
+}
+
+// The same user's file saved by root stays the user's; a new file is made
+// as any program makes one, 0666 less the umask.
+TEST(IniStore, ASaveKeepsOwnerGroupAndModeAndANewFileFollowsTheUmask) {
+    TempDir dir;
+    const std::string path = dir.file("s.ini");
+    spit(path, "[prefs]\ndenom=5\n");
+    if (::chown(path.c_str(), 12345, 12346) != 0) GTEST_SKIP() << "only root gives a file away: " << std::strerror(errno);
+    ::chmod(path.c_str(), 0640);
+    rt::FileIniStore ini(path);
+    ASSERT_TRUE(ini.open());
+    ini.writeNumber("prefs", "denom", 10);
+    ASSERT_TRUE(ini.save());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 12346u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(slurp(path), "[prefs]\ndenom=10\n");
+
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
+        const std::string made = dir.file("new" + std::to_string(mask) + ".ini");
+        const mode_t before = ::umask(mask);
+        rt::FileIniStore fresh(made);
+        fresh.open();
+        fresh.writeNumber("prefs", "denom", 2);
+        const bool saved = fresh.save();
+        ::umask(before);
+        ASSERT_TRUE(saved) << mask;
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << mask;
+    }
     EXPECT_EQ(files(dir.path()), 0);
 }
 
@@ -264,6 +324,42 @@ TEST(IniStore, AByteOrderMarkAndWindowsLineEndsAreKept) {
     ini.writeNumber("fakemoney", "overall", -5, 2);
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(slurp(path), "\xEF\xBB\xBF[fakemoney]\r\ncredit=1000.00\r\noverall=-5.00\r\n[prefs]\r\ndenom=5\r\n");
+}
+
+// A file keeps its line ends: one in CR LF throughout is written so, lines
+// the store does not touch keep theirs, and the rest are LF.
+TEST(IniStore, LineEndsOfTheFileAreKept) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"CR LF throughout", "[prefs]\r\ndenom=5\r\n; note\r\n",
+         "[prefs]\r\ndenom=10\r\n; note\r\nmusic=2\r\n\r\n[fakemoney]\r\ncredit=5000.00\r\n"},
+        {"CR LF without one at the end", "[prefs]\r\ndenom=5",
+         "[prefs]\r\ndenom=10\r\nmusic=2\r\n\r\n[fakemoney]\r\ncredit=5000.00\r\n"},
+        {"both", "[prefs]\r\ndenom=5\n; note\r\n", "[prefs]\r\ndenom=10\n; note\r\nmusic=2\n\n[fakemoney]\ncredit=5000.00\n"},
+        {"LF without one at the end", "[prefs]\n; note", "[prefs]\n; note\ndenom=10\nmusic=2\n\n[fakemoney]\ncredit=5000.00\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("s.ini");
+        spit(path, c.before);
+        rt::FileIniStore ini(path);
+        ASSERT_TRUE(ini.open());
+        ini.writeNumber("prefs", "denom", 10);
+        ini.writeNumber("prefs", "music", 2);
+        ini.writeNumber("fakemoney", "credit", 5000, 2);
+        ASSERT_TRUE(ini.save());
+        EXPECT_EQ(slurp(path), c.after);
+        // Saved again, it stays as it is.
+        rt::FileIniStore again(path);
+        ASSERT_TRUE(again.open());
+        again.writeNumber("prefs", "denom", 10);
+        ASSERT_TRUE(again.save());
+        EXPECT_EQ(slurp(path), c.after);
+    }
 }
 
 // Writes replace the file a link leads to and keep its permission bits.
@@ -287,7 +383,7 @@ TEST(IniStore, WritesGoThroughLinksAndKeepTheModeOfTheFile) {
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
     EXPECT_EQ(files(dir.file("real")), 0);
 
-    // A link to a file not made yet makes it there; a new file is 0644.
+    // A link to a file not made yet makes it there.
     fs::create_symlink("real/later.ini", dir.file("later.ini"));
     rt::FileIniStore later(dir.file("later.ini"));
     EXPECT_TRUE(later.open());
@@ -295,7 +391,6 @@ TEST(IniStore, WritesGoThroughLinksAndKeepTheModeOfTheFile) {
     ASSERT_TRUE(later.save());
     EXPECT_TRUE(fs::is_symlink(dir.file("later.ini")));
     EXPECT_EQ(slurp(dir.file("real/later.ini")), "[prefs]\ndenom=2\n");
-    EXPECT_EQ(fs::status(dir.file("real/later.ini")).permissions(), fs::perms(0644));
 
     // A private file stays private.
     ::chmod(target.c_str(), 0600);
@@ -317,7 +412,8 @@ TEST(IniStore, FailedWritesSayWhy) {
                            Seamed{rt::WriteStep::WriteData, ENOSPC, rt::IniFault::DiskFull},
                            Seamed{rt::WriteStep::Sync, EDQUOT, rt::IniFault::DiskFull},
                            Seamed{rt::WriteStep::Sync, EIO, rt::IniFault::Io},
-                           Seamed{rt::WriteStep::Rename, EISDIR, rt::IniFault::NotRegularFile}}) {
+                           Seamed{rt::WriteStep::Rename, EISDIR, rt::IniFault::NotRegularFile},
+                           Seamed{rt::WriteStep::SyncDir, EIO, rt::IniFault::Io}}) {
         SCOPED_TRACE(rt::stepName(c.step));
         TempDir dir;
         rt::FileIniStore ini(dir.file("s.ini"));
@@ -382,6 +478,87 @@ TEST(IniStore, ScaledReadsRoundHalfAwayFromZeroOnTheDigitsThemselves) {
     bool exact = true;
     for (const char* bad : {"", "abc", "1e", "nan", "inf", "0x10", "12.3.4", "1e17", "12345678901234567"})
         EXPECT_FALSE(rt::parseScaled(bad, 2, v, exact)) << bad;
+}
+
+// ---- Memory -----------------------------------------------------------------
+
+std::string times(const std::string& part, std::size_t n) {
+    std::string out;
+    out.reserve(part.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += part;
+    return out;
+}
+
+// A load keeps the text once and four bytes for each header and key line:
+// nothing for a blank line, and a section's name only where it stands.
+TEST(IniStore, ALoadTakesAtMostThreeTimesTheFileWhateverItsShape) {
+    const std::string name(2000, 's');
+    constexpr std::size_t kLines = 200000;
+    struct Shape {
+        const char* name;
+        std::string text;
+    };
+    const Shape shapes[] = {
+        {"a long section name, then blank lines", "[" + name + "]\n" + std::string(kLines, '\n')},
+        {"blank lines", std::string(kLines, '\n')},
+        {"short keys", times("a=\n", kLines)},
+        {"keys without a name", times("=\n", kLines)},
+        {"short headers", times("[]\n", kLines)},
+        {"one long line", std::string(kLines, 'x')},
+        {"the long section over and over", times("[" + name + "]\nk=1\n", 100)},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TempDir dir;
+        const std::string path = dir.file("s.ini");
+        spit(path, shape.text);
+        rt::FileIniStore ini(path);
+        std::int64_t peak = 0;
+        {
+            const testing_support::heap::PeakSince since;
+            ASSERT_TRUE(ini.open());
+            peak = since.bytes();
+        }
+        EXPECT_LE(peak, 3 * static_cast<std::int64_t>(shape.text.size()) + 65536) << peak << " bytes";
+        ini.writeNumber(name, "k", 2);
+        EXPECT_EQ(ini.readNumber(name, "k", 0), 2);
+    }
+}
+
+// A file there is no memory for is one that cannot be read: kept as it is,
+// and told, never the end of the game.
+TEST(IniStore, AFileThereIsNoMemoryForIsKeptAndTold) {
+    TempDir dir;
+    const std::string path = dir.file("savedata.ini");
+    const std::string text = "[fakemoney]\ncredit=1234.56\n" + std::string(1 << 20, '\n');
+    spit(path, text);
+    {
+        rt::FileIniStore ini(path);
+        const testing_support::heap::Refuse refuse(1 << 19);
+        EXPECT_FALSE(ini.open());
+        EXPECT_EQ(ini.fault().reason, std::strerror(ENOMEM));
+        EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 0);
+        ini.writeNumber("fakemoney", "credit", 5000, 2);
+        EXPECT_FALSE(ini.save());
+    }
+    std::vector<std::string> told;
+    tamberlo::GameState s;
+    {
+        tamberlo::Settings settings(std::make_unique<rt::FileIniStore>(path));
+        settings.tell = [&](const std::string& line) { told.push_back(line); };
+        {
+            const testing_support::heap::Refuse refuse(1 << 19);
+            settings.load(s);
+        }
+        settings.writePref("music", 2);
+        settings.flush();
+        EXPECT_FALSE(settings.saving());
+    }
+    EXPECT_EQ(s.bank.credit, 500000);
+    EXPECT_EQ(told, std::vector<std::string>{"cannot read " + path + " (" + std::strerror(ENOMEM) +
+                                             "); playing on the defaults and saving nothing, so that the file stays "
+                                             "as it is"});
+    EXPECT_EQ(slurp(path), text);
 }
 
 // The lock is on the folder itself: nothing done to the files in it undoes

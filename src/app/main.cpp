@@ -79,15 +79,14 @@ std::string defaultDataDir() {
     return ".";
 }
 
-// mkdir -p; the error of the last part that could not be made, or 0.
+// mkdir -p; the error of the first part that could not be made, or 0.
 int makeDirs(const std::string& path) {
-    int error = 0;
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i != path.size() && path[i] != '/') continue;
         std::string part = path.substr(0, i);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) error = errno;
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return errno;
     }
-    return error;
+    return 0;
 }
 
 // The asset folder, with every file the game names in it; a game without

@@ -417,29 +417,33 @@ bool FileIniStore::open() {
 bool FileIniStore::parse(std::int64_t fileSize) {
     const char* d = text_.data();
     const std::size_t n = text_.size();
-    // No more entries than lines, nor than '=' and '[' together: reserved
-    // at once, since a vector that grows may hold three times as much.
-    const auto count = [&](char c) { return static_cast<std::size_t>(std::count(text_.begin(), text_.end(), c)); };
-    lines_.reserve(std::min(count('\n') + 1, count('=') + count('[')));
+    // Calls `entry` for each header and key line, in order.
+    const auto scan = [&](auto&& entry) {
+        std::size_t pos = 0;
+        while (pos < n) {
+            while (pos < n && blank(d[pos])) ++pos;  // blank lines, and the blanks that begin one
+            if (pos >= n) break;
+            const std::size_t at = pos;
+            const void* nl = std::memchr(d + at, '\n', n - at);
+            const std::size_t end = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - d) : n;
+            if (d[at] == '[') {
+                if (std::memchr(d + at, ']', end - at) != nullptr) entry(static_cast<std::uint32_t>(at) | kHeader);
+            } else if (d[at] != ';' && d[at] != '#' && d[at] != '=' && std::memchr(d + at, '=', end - at) != nullptr) {
+                entry(static_cast<std::uint32_t>(at));
+            }
+            pos = end + 1;
+        }
+    };
+    // Counted first, so that the index takes what it holds and no more.
+    std::size_t entries = 0;
+    scan([&](std::uint32_t) { ++entries; });
+    lines_.reserve(entries);
+    scan([&](std::uint32_t e) { lines_.push_back(e); });
     crlf_ = false;
     for (const char* nl = static_cast<const char*>(std::memchr(d, '\n', n)); nl != nullptr;
          nl = static_cast<const char*>(std::memchr(nl + 1, '\n', static_cast<std::size_t>(d + n - nl - 1)))) {
         crlf_ = nl > d && nl[-1] == '\r';
         if (!crlf_) break;
-    }
-    std::size_t pos = 0;
-    while (pos < n) {
-        while (pos < n && blank(d[pos])) ++pos;  // blank lines, and the blanks that begin one
-        if (pos >= n) break;
-        const std::size_t at = pos;
-        const void* nl = std::memchr(d + at, '\n', n - at);
-        const std::size_t end = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - d) : n;
-        if (d[at] == '[') {
-            if (std::memchr(d + at, ']', end - at) != nullptr) lines_.push_back(static_cast<std::uint32_t>(at) | kHeader);
-        } else if (d[at] != ';' && d[at] != '#' && d[at] != '=' && std::memchr(d + at, '=', end - at) != nullptr) {
-            lines_.push_back(static_cast<std::uint32_t>(at));
-        }
-        pos = end + 1;
     }
     std::int64_t foreign = fileSize - ownBytes();
     if (n > 0 && d[n - 1] != '\n') foreign += crlf_ ? 2 : 1;
