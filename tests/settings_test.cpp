@@ -88,11 +88,21 @@ TEST(SizeCap, AFileAtTheCapIsReadAndStaysReadableOneByteMoreIsKept) {
     }
     TempDir dir;
     const std::string path = dir.file("savedata.ini");
-    spit(path, fileWithForeign(kCap + 1));
-    const Reloaded over = reload(path);
-    EXPECT_EQ(over.told, std::vector<std::string>{"cannot read " + path + " (larger than 16 MB)" + kKept});
-    EXPECT_EQ(over.s.bank.credit, 500000);
-    EXPECT_EQ(slurp(path), fileWithForeign(kCap + 1));
+    // One byte over; and at the cap but for the line end a save adds to
+    // the last line.
+    const std::string unended = kMoney + "; " + std::string(kCap - 2, 'x');
+    for (const std::string& text : {fileWithForeign(kCap + 1), unended}) {
+        spit(path, text);
+        const Reloaded over = reload(path);
+        EXPECT_EQ(over.told, std::vector<std::string>{"cannot read " + path + " (larger than 16 MB)" + kKept});
+        EXPECT_EQ(over.s.bank.credit, 500000);
+        EXPECT_EQ(slurp(path), text);
+    }
+    spit(path, unended.substr(0, unended.size() - 1));
+    EXPECT_EQ(reload(path).s.bank.credit, 123456);
+    const Reloaded saved = reload(path);
+    EXPECT_EQ(saved.saves, 0);
+    EXPECT_EQ(saved.s.bank.credit, 123456);
 }
 
 // Room is kept for the longest lines the game writes, in CR LF: a file at

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -25,7 +26,15 @@ namespace {
 // blank, this bit set for a section header.
 constexpr std::uint32_t kHeader = 0x80000000u;
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool blank(char c) {
+    // A table: the scan of a file asks this of nearly every byte.
+    static constexpr auto kBlank = [] {
+        std::array<bool, 256> t{};
+        for (const char b : {' ', '\t', '\r', '\n', '\f', '\v'}) t[static_cast<unsigned char>(b)] = true;
+        return t;
+    }();
+    return kBlank[static_cast<unsigned char>(c)];
+}
 
 std::string_view trim(std::string_view s) {
     const char* ws = " \t\r\n\f\v";
