@@ -207,7 +207,12 @@ TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
         EXPECT_FALSE(ini.save());
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_TRUE(testing_support::stillAsMade(path));
-        // Nor does a bare write replace what is not a file.
+        // Nor does a store that never read it, nor a bare write what is not
+        // a file.
+        rt::FileIniStore unread(path);
+        unread.writeNumber("fakemoney", "credit", 5000, 2);
+        EXPECT_FALSE(unread.save());
+        EXPECT_TRUE(testing_support::stillAsMade(path));
         if (c.kind == rt::IniFault::NotRegularFile) {
             EXPECT_EQ(rt::writeFileAtomically(path, "x").kind, rt::IniFault::NotRegularFile);
             EXPECT_TRUE(testing_support::stillAsMade(path));
