@@ -50,7 +50,7 @@ TEST(Hud, BetLineAndBankrollStandWhereTheBoardLeavesRoom) {
     EXPECT_EQ(bet.align, rt::Align::Center);
     auto bank = h.textsStarting("CREDIT  ").front();
     EXPECT_EQ(bank.x, 920);
-    EXPECT_EQ(bank.y, 542);
+    EXPECT_EQ(bank.y, 548);
     EXPECT_EQ(bank.align, rt::Align::Right);
 }
 
