@@ -423,6 +423,16 @@ protected:
         return c;
     }
 
+    // A line of text in white on nothing: its coverage is the alpha.
+    static std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> glyphsOf(const std::string& text, int font) {
+        SDL_Surface* g = TTF_RenderUTF8_Blended(fonts_[static_cast<std::size_t>(font)], text.c_str(), {255, 255, 255, 255});
+        if (g == nullptr) ADD_FAILURE() << TTF_GetError();
+        std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> out(
+            g == nullptr ? nullptr : SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+        SDL_FreeSurface(g);
+        return out;
+    }
+
     struct Measure {
         double least = 1e9, mean = 0;
         int pixels = 0;
@@ -433,14 +443,8 @@ protected:
     static Measure contrastUnder(const rt::SurfacePtr& under, const std::string& text, int font, rt::Color ink,
                                  int left, int top) {
         Measure m;
-        SDL_Surface* g = TTF_RenderUTF8_Blended(fonts_[static_cast<std::size_t>(font)], text.c_str(), {255, 255, 255, 255});
-        if (g == nullptr) {
-            ADD_FAILURE() << TTF_GetError();
-            return m;
-        }
-        std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> glyphs(SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_RGBA32, 0),
-                                                                    SDL_FreeSurface);
-        SDL_FreeSurface(g);
+        const auto glyphs = glyphsOf(text, font);
+        if (!glyphs) return m;
         double sum = 0;
         for (int y = 0; y < glyphs->h; ++y)
             for (int x = 0; x < glyphs->w; ++x) {
@@ -455,6 +459,21 @@ protected:
             }
         if (m.pixels > 0) m.mean = sum / m.pixels;
         return m;
+    }
+    // How many pixels that a line's glyphs cover whole show another colour
+    // than its ink.
+    static int coveredOtherwise(const rt::SurfacePtr& shown, const std::string& text, int font, rt::Color ink, int left,
+                                int top) {
+        const auto glyphs = glyphsOf(text, font);
+        if (!glyphs) return -1;
+        int off = 0;
+        for (int y = 0; y < glyphs->h; ++y)
+            for (int x = 0; x < glyphs->w; ++x) {
+                if (static_cast<const Uint8*>(glyphs->pixels)[y * glyphs->pitch + x * 4 + 3] != 255) continue;
+                const rt::Color c = pixel(shown, left + x, top + y);
+                if (std::abs(c.r - ink.r) > 2 || std::abs(c.g - ink.g) > 2 || std::abs(c.b - ink.b) > 2) ++off;
+            }
+        return off;
     }
     static int textWidth(const std::string& text, int font) {
         int w = 0, h = 0;
@@ -636,6 +655,10 @@ TEST_F(ArtPixels, LabelLettersReadOnTheirPlateThroughTheShine) {
             const Measure m = contrastUnder(under, words->text, words->font, words->color, left, top);
             ASSERT_GT(m.pixels, 40);
             EXPECT_GE(m.least, tamberlo::style::kReadable);
+            // And nothing is drawn over the words: the label as shown keeps
+            // the ink wherever a glyph covers its pixel whole.
+            const rt::SurfacePtr shown = drawn({{"sGameBack", 0, 0}, {name, G::kAllWord.x, G::kAllWord.y}});
+            EXPECT_EQ(coveredOtherwise(shown, words->text, words->font, words->color, left, top), 0);
             if (f > 12) break;  // the rest repeat the plain label
         }
     }
