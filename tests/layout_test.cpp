@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "app/art.hpp"
 #include "app/sdl_options.hpp"
@@ -168,6 +169,16 @@ protected:
         delete app_;
         app_ = nullptr;
     }
+    // The scene played on the SDL canvas, and one frame drawn.
+    static std::unique_ptr<Harness> play(const Scene& scene) {
+        Harness::Options o;
+        o.iniBefore = scene.ini;
+        o.canvas = &app_->canvas();
+        auto h = std::make_unique<Harness>(o);
+        scene.play(*h);
+        h->frames(1);
+        return h;
+    }
     // From a line's top to its baseline, in logical pixels, in the canvas's font.
     static float ascent(int font) {
         const rt::FontDef f = tamberlo::art::fonts().at(static_cast<std::size_t>(font));
@@ -189,13 +200,8 @@ rt::SdlApp* Layout::app_ = nullptr;
 
 TEST_P(Layout, NoTextOverlapsAnotherOrAControlOrLeavesTheScreen) {
     ASSERT_NE(app_, nullptr);
-    const Scene& scene = GetParam();
-    Harness::Options o;
-    o.iniBefore = scene.ini;
-    o.canvas = &app_->canvas();
-    Harness h(o);
-    scene.play(h);
-    h.frames(1);
+    const auto played = play(GetParam());
+    Harness& h = *played;
     const auto& texts = app_->textRects();
     ASSERT_FALSE(texts.empty());
     Ink ink(app_->scale());
@@ -237,13 +243,8 @@ class Foot : public Layout {};
 
 TEST_P(Foot, ReadoutsShareOneBaseline) {
     ASSERT_NE(app_, nullptr);
-    const Scene& scene = GetParam();
-    Harness::Options o;
-    o.iniBefore = scene.ini;
-    o.canvas = &app_->canvas();
-    Harness h(o);
-    scene.play(h);
-    h.frames(1);
+    const auto played = play(GetParam());
+    Harness& h = *played;
     ASSERT_EQ(h.runtime().screen(), tamberlo::ClassicRoom);
     std::vector<std::pair<std::string, float>> baselines;
     for (const auto& t : app_->textRects()) {
