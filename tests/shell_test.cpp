@@ -387,7 +387,7 @@ TEST(Pays, GridShowsPaysDashesAndStrikesAtEveryBet) {
     EXPECT_EQ(h.textsEqual("100000").size(), 3u);  // 8 of 8, 9 of 9, 10 of 10
     EXPECT_TRUE(h.drew("70000"));
     EXPECT_TRUE(h.drew("16520"));
-    EXPECT_EQ(h.canvas().lines, 10);  // one strike rule per row
+    EXPECT_EQ(h.canvas().lines.size(), 10u);  // one strike rule per row
     // The top prize stands in the labels' type, a little left of centre.
     auto top = h.textsEqual("100000");
     EXPECT_EQ(std::count_if(top.begin(), top.end(), [](auto& t) { return t.font == tamberlo::style::kLabel; }), 1);
