@@ -36,6 +36,14 @@ void spit(const std::string& path, const std::string& text) {
     f << text;
 }
 
+// A store on a file of its own that holds `text`.
+struct StoreOn {
+    explicit StoreOn(const std::string& text) : path(dir.file("s.ini")), ini(path) { spit(path, text); }
+    TempDir dir;
+    std::string path;
+    rt::FileIniStore ini;
+};
+
 TEST(IniStore, MissingFileReadsAsDefaults) {
     TempDir dir;
     rt::FileIniStore ini(dir.file("savedata.ini"));
@@ -348,22 +356,19 @@ TEST(IniStore, LineEndsOfTheFileAreKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir.file("s.ini");
-        spit(path, c.before);
-        rt::FileIniStore ini(path);
-        ASSERT_TRUE(ini.open());
-        ini.writeNumber("prefs", "denom", 10);
-        ini.writeNumber("prefs", "music", 2);
-        ini.writeNumber("fakemoney", "credit", 5000, 2);
-        ASSERT_TRUE(ini.save());
-        EXPECT_EQ(slurp(path), c.after);
+        StoreOn file(c.before);
+        ASSERT_TRUE(file.ini.open());
+        file.ini.writeNumber("prefs", "denom", 10);
+        file.ini.writeNumber("prefs", "music", 2);
+        file.ini.writeNumber("fakemoney", "credit", 5000, 2);
+        ASSERT_TRUE(file.ini.save());
+        EXPECT_EQ(slurp(file.path), c.after);
         // Saved again, it stays as it is.
-        rt::FileIniStore again(path);
+        rt::FileIniStore again(file.path);
         ASSERT_TRUE(again.open());
         again.writeNumber("prefs", "denom", 10);
         ASSERT_TRUE(again.save());
-        EXPECT_EQ(slurp(path), c.after);
+        EXPECT_EQ(slurp(file.path), c.after);
     }
 }
 
@@ -514,19 +519,16 @@ TEST(IniStore, ALoadTakesAtMostThreeTimesTheFileWhateverItsShape) {
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        TempDir dir;
-        const std::string path = dir.file("s.ini");
-        spit(path, shape.text);
-        rt::FileIniStore ini(path);
+        StoreOn file(shape.text);
         std::int64_t peak = 0;
         {
             const testing_support::heap::PeakSince since;
-            ASSERT_TRUE(ini.open());
+            ASSERT_TRUE(file.ini.open());
             peak = since.bytes();
         }
         EXPECT_LE(peak, 3 * static_cast<std::int64_t>(shape.text.size()) + 65536) << peak << " bytes";
-        ini.writeNumber(name, "k", 2);
-        EXPECT_EQ(ini.readNumber(name, "k", 0), 2);
+        file.ini.writeNumber(name, "k", 2);
+        EXPECT_EQ(file.ini.readNumber(name, "k", 0), 2);
     }
 }
 
