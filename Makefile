@@ -59,8 +59,9 @@ fuzz: deps
 
 bench: deps
 	@cmake -S . -B $(RELEASE)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLO_TESTS=OFF $(WERROR) >/dev/null
-	@cmake --build $(RELEASE)-bench --target tamberlo_bench -j $(JOBS)
+	@cmake --build $(RELEASE)-bench --target tamberlo_bench tamberlo_settings_bench -j $(JOBS)
 	@SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(RELEASE)-bench/bench/tamberlo_bench
+	@./$(RELEASE)-bench/bench/tamberlo_settings_bench
 
 clean:
 	rm -rf build

@@ -1,5 +1,6 @@
 // libFuzzer: any bytes as savedata.ini load into values the game can hold,
-// and the file that load wrote back loads to the same values, writing nothing.
+// and the file that load wrote back is read, to the same values, writing
+// nothing.
 // The same bytes as one value: the cents read from its digits agree with the
 // number read as a double.
 #include <sys/stat.h>
@@ -33,6 +34,7 @@ struct Loaded {
     GameState s;
     int writes = 0;
     bool failed = false;
+    bool told = false;
 };
 
 void load(Loaded& r) {
@@ -41,7 +43,9 @@ void load(Loaded& r) {
         ++r.writes;
         r.failed = r.failed || !ok;
     };
+    settings.tell = [&r](const std::string&) { r.told = true; };
     settings.load(r.s);
+    settings.flush();
 }
 
 bool inMoneyRange(tamberlo::Cents c) {
@@ -112,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto again = std::make_unique<Loaded>();
     load(*again);
+    require(first->told || !again->told, "the game could not read what it wrote");
     require(again->writes == 0, "loading a file the game wrote wrote again");
     const tamberlo::Prefs& q = again->s.prefs;
     const tamberlo::Bankroll& c = again->s.bank;

@@ -343,6 +343,27 @@ protected:
                     bank_->add(d);
                 }
         }
+        // What stands on a button's face, without the face; a label without
+        // its words. One sprite for each frame.
+        const std::size_t registered = bank_->all().size();
+        for (std::size_t i = 0; i < registered; ++i) {
+            const rt::SpriteDef d = bank_->all()[i];
+            for (std::size_t f = 0; f < d.frames.size(); ++f) {
+                rt::SpriteDef part = d;
+                auto& layers = part.frames[f].layers;
+                if (isButton(d)) {
+                    part.name = "content " + d.name + " " + std::to_string(f);
+                    layers.erase(layers.begin());
+                } else if (isLabel(d)) {
+                    part.name = "plate " + d.name + " " + std::to_string(f);
+                    std::erase_if(layers, [](const rt::SpriteLayer& l) { return l.svg.empty(); });
+                } else {
+                    continue;
+                }
+                part.frames = {part.frames[f]};
+                bank_->add(part);
+            }
+        }
         app_ = new rt::SdlApp;
         std::string error;
         ASSERT_TRUE(app_->init(tamberlo::sdlOptions("art"), *bank_, sounds_, error)) << error;
@@ -362,6 +383,14 @@ protected:
         bank_ = nullptr;
     }
 
+    // Sprites drawn on the common button face.
+    static bool isButton(const rt::SpriteDef& d) {
+        return d.frames[0].layers[0].svg.rfind("sprites/button_", 0) == 0;
+    }
+    static bool isLabel(const rt::SpriteDef& d) {
+        return d.name == "sAllWord" || (d.name.size() == 6 && d.name.rfind("sCard", 0) == 0);
+    }
+
     static const rt::SpriteDef& markSprite(const rt::SpriteBank& b, int k) {
         static const char* const first[] = {"sPurpleMarker", "sGreenMarker", "sOrangeMarker", "sPinkMarker"};
         return b.get(b.find(k <= 4 ? std::string(first[k - 1]) : "s" + letter(k) + "Marker"));
@@ -369,16 +398,39 @@ protected:
 
     // The sprite drawn with its top left corner at (0, 0), on black.
     static rt::SurfacePtr picture(const std::string& name) {
-        const rt::SpriteId id = bank_->find(name);
-        const rt::SpriteDef& d = bank_->get(id);
+        const rt::SpriteDef& d = bank_->get(bank_->find(name));
+        return drawn({{name, d.ox, d.oy}});
+    }
+    struct At {
+        std::string sprite;
+        float x, y;  // where its origin stands
+    };
+    // Sprites (frame 0) drawn in turn on black, as the screen's canvas composes them.
+    static rt::SurfacePtr drawn(const std::vector<At>& list) {
         rt::SdlCanvas& c = app_->canvas();
         c.beginFrame();
-        c.sprite(id, 0, d.ox, d.oy);
+        for (const At& a : list) c.sprite(bank_->find(a.sprite), 0, a.x, a.y);
         c.endFrame();
         std::string error;
         rt::SurfacePtr s = c.capture(error);
         EXPECT_TRUE(s) << error;
         return s;
+    }
+    static rt::Color pixel(const rt::SurfacePtr& s, int x, int y) {
+        const Uint32 v = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+        rt::Color c;
+        SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    }
+
+    // A line of text in white on nothing: its coverage is the alpha.
+    static std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> glyphsOf(const std::string& text, int font) {
+        SDL_Surface* g = TTF_RenderUTF8_Blended(fonts_[static_cast<std::size_t>(font)], text.c_str(), {255, 255, 255, 255});
+        if (g == nullptr) ADD_FAILURE() << TTF_GetError();
+        std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> out(
+            g == nullptr ? nullptr : SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+        SDL_FreeSurface(g);
+        return out;
     }
 
     struct Measure {
@@ -391,14 +443,8 @@ protected:
     static Measure contrastUnder(const rt::SurfacePtr& under, const std::string& text, int font, rt::Color ink,
                                  int left, int top) {
         Measure m;
-        SDL_Surface* g = TTF_RenderUTF8_Blended(fonts_[static_cast<std::size_t>(font)], text.c_str(), {255, 255, 255, 255});
-        if (g == nullptr) {
-            ADD_FAILURE() << TTF_GetError();
-            return m;
-        }
-        std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> glyphs(SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_RGBA32, 0),
-                                                                    SDL_FreeSurface);
-        SDL_FreeSurface(g);
+        const auto glyphs = glyphsOf(text, font);
+        if (!glyphs) return m;
         double sum = 0;
         for (int y = 0; y < glyphs->h; ++y)
             for (int x = 0; x < glyphs->w; ++x) {
@@ -406,16 +452,28 @@ protected:
                 if (px[3] < 128) continue;
                 const int ux = left + x, uy = top + y;
                 if (ux < 0 || uy < 0 || ux >= under->w || uy >= under->h) continue;
-                Uint32 v = static_cast<const Uint32*>(under->pixels)[uy * (under->pitch / 4) + ux];
-                rt::Color c;
-                SDL_GetRGBA(v, under->format, &c.r, &c.g, &c.b, &c.a);
-                const double r = tamberlo::style::contrast(ink, c);
+                const double r = tamberlo::style::contrast(ink, pixel(under, ux, uy));
                 m.least = std::min(m.least, r);
                 sum += r;
                 ++m.pixels;
             }
         if (m.pixels > 0) m.mean = sum / m.pixels;
         return m;
+    }
+    // How many pixels that a line's glyphs cover whole show another colour
+    // than its ink.
+    static int coveredOtherwise(const rt::SurfacePtr& shown, const std::string& text, int font, rt::Color ink, int left,
+                                int top) {
+        const auto glyphs = glyphsOf(text, font);
+        if (!glyphs) return -1;
+        int off = 0;
+        for (int y = 0; y < glyphs->h; ++y)
+            for (int x = 0; x < glyphs->w; ++x) {
+                if (static_cast<const Uint8*>(glyphs->pixels)[y * glyphs->pitch + x * 4 + 3] != 255) continue;
+                const rt::Color c = pixel(shown, left + x, top + y);
+                if (std::abs(c.r - ink.r) > 2 || std::abs(c.g - ink.g) > 2 || std::abs(c.b - ink.b) > 2) ++off;
+            }
+        return off;
     }
     static int textWidth(const std::string& text, int font) {
         int w = 0, h = 0;
@@ -468,7 +526,8 @@ TEST_F(ArtPixels, CardColoursStayApartAndReadBehindTheirLettersAndUnderTheNumber
                 const Measure u = contrastUnder(picture("mark " + letter(k) + std::to_string(c) + std::to_string(lit)),
                                                 n.layer->text, n.layer->font, n.layer->color, n.left, n.top);
                 ASSERT_GT(u.pixels, 40);
-                EXPECT_GE(u.least, kLargeText) << "a cell's number with the mark, cell frame " << c << ", mark frame " << lit;
+                EXPECT_GE(u.least, tamberlo::style::kReadable)
+                    << "a cell's number with the mark, cell frame " << c << ", mark frame " << lit;
             }
     }
 }
@@ -516,6 +575,116 @@ TEST_F(ArtPixels, SummaryStandsOutFromThePlateUnderItAndKeepsTheCardColours) {
     }
     EXPECT_EQ(rows, 100);
     EXPECT_GT(kept, 0);
+}
+
+// Every button's caption and icons keep 8 px from the inner edge of the
+// face's border on the left and on the right at 960 × 600, and stand in the
+// middle between its top and bottom edges with room above and below.
+TEST_F(ArtPixels, ButtonsLeaveRoomBetweenWhatTheyShowAndTheirBorder) {
+    constexpr double kSide = 8, kAboveBelow = 6;
+    int checked = 0;
+    for (const auto& d : bank_->all()) {
+        if (!isButton(d) || d.name.rfind("content ", 0) == 0) continue;
+        for (std::size_t f = 0; f < d.frames.size(); ++f) {
+            SCOPED_TRACE(d.name + " frame " + std::to_string(f));
+            const rt::SurfacePtr p = picture("content " + d.name + " " + std::to_string(f));
+            int x0 = d.w, y0 = d.h, x1 = -1, y1 = -1;
+            for (int y = 0; y < d.h; ++y)
+                for (int x = 0; x < d.w; ++x) {
+                    const rt::Color c = pixel(p, x, y);
+                    if (std::max({c.r, c.g, c.b}) < 40) continue;
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x + 1);
+                    y1 = std::max(y1, y + 1);
+                }
+            ASSERT_GE(x1, 0) << "nothing on the face";
+            // The face's border: 1.4 px centred on (1, 1) to (w - 1, h - 2).
+            const double in = 0.7, left = 1 + in, right = d.w - 1 - in, top = 1 + in, bottom = d.h - 2 - in;
+            EXPECT_GE(x0 - left, kSide);
+            EXPECT_GE(right - x1, kSide);
+            EXPECT_GE(std::min(y0 - top, bottom - y1), kAboveBelow);
+            EXPECT_LE(std::abs((y0 - top) - (bottom - y1)), 1.01) << "above " << y0 - top << ", below " << bottom - y1;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// A mark's ring shows on both looks of a cell, in every card's colour, lit
+// or not: across the ring some part of it stands out by 3:1 (WCAG 2's ratio
+// for the parts of a graphic) from the cell's fill inside it, on the left
+// side and on the top.
+TEST_F(ArtPixels, EveryRingShowsOnEveryCellFill) {
+    constexpr double kGraphic = 3.0;
+    for (int k = 1; k <= 20; ++k)
+        for (int c = 0; c < 2; ++c)
+            for (int lit = 0; lit < 2; ++lit) {
+                SCOPED_TRACE(letter(k) + " on cell frame " + std::to_string(c) + ", mark frame " + std::to_string(lit));
+                const rt::SurfacePtr p = picture("mark " + letter(k) + std::to_string(c) + std::to_string(lit));
+                // The band of the ring, from the cell's edge to the fill
+                // between ring and number; along a row and down a column.
+                double side = 0, top = 0;
+                const rt::Color fillSide = pixel(p, 14, 22), fillTop = pixel(p, 14, 14);
+                for (int i = 2; i <= 12; ++i) {
+                    side = std::max(side, tamberlo::style::contrast(pixel(p, i, 22), fillSide));
+                    top = std::max(top, tamberlo::style::contrast(pixel(p, 14, i), fillTop));
+                }
+                EXPECT_GE(side, kGraphic);
+                EXPECT_GE(top, kGraphic);
+            }
+}
+
+// The card labels over the game screen's plate, in every frame of their
+// shine: each glyph pixel 4.5:1 against what stands under it.
+TEST_F(ArtPixels, LabelLettersReadOnTheirPlateThroughTheShine) {
+    namespace G = tamberlo::layout::game;
+    std::vector<std::string> labels{"sAllWord"};
+    for (int k = 1; k <= 20; ++k) labels.push_back("sCard" + letter(k));
+    for (const auto& name : labels) {
+        const rt::SpriteDef& d = bank_->get(bank_->find(name));
+        for (std::size_t f = 0; f < d.frames.size(); ++f) {
+            SCOPED_TRACE(name + " frame " + std::to_string(f));
+            const rt::SpriteLayer* words = nullptr;
+            for (const auto& l : d.frames[f].layers)
+                if (l.svg.empty()) words = &l;
+            ASSERT_NE(words, nullptr);
+            const rt::SurfacePtr under = drawn({{"sGameBack", 0, 0}, {"plate " + name + " " + std::to_string(f), G::kAllWord.x, G::kAllWord.y}});
+            const int left = static_cast<int>(G::kAllWord.x - d.ox) + static_cast<int>(std::lround(words->tx - textWidth(words->text, words->font) / 2.0));
+            const int top = static_cast<int>(G::kAllWord.y - d.oy) + static_cast<int>(std::lround(words->ty - textHeight(words->font) / 2.0));
+            const Measure m = contrastUnder(under, words->text, words->font, words->color, left, top);
+            ASSERT_GT(m.pixels, 40);
+            EXPECT_GE(m.least, tamberlo::style::kReadable);
+            // And nothing is drawn over the words: the label as shown keeps
+            // the ink wherever a glyph covers its pixel whole.
+            const rt::SurfacePtr shown = drawn({{"sGameBack", 0, 0}, {name, G::kAllWord.x, G::kAllWord.y}});
+            EXPECT_EQ(coveredOtherwise(shown, words->text, words->font, words->color, left, top), 0);
+            if (f > 12) break;  // the rest repeat the plain label
+        }
+    }
+}
+
+// On the title's sign the diamonds either side of "K E N O" stand as far
+// from its first letter as from its last, with room between.
+TEST_F(ArtPixels, DiamondsStandEvenlyAroundKeno) {
+    const rt::SurfacePtr p = picture("sLogo");
+    // Along the diamonds' middle row: lit runs (rule and diamond, letters,
+    // diamond and rule) with dark gaps between them.
+    const int y = 116;
+    std::vector<std::pair<int, int>> gaps;  // first dark pixel, length
+    bool lit = false;
+    for (int x = 100; x < 460; ++x) {
+        const rt::Color c = pixel(p, x, y);
+        const bool now = std::max({c.r, c.g, c.b}) >= 100;
+        if (!now && lit) gaps.push_back({x, 0});
+        if (!now && !gaps.empty() && gaps.back().first + gaps.back().second == x) ++gaps.back().second;
+        lit = now;
+    }
+    if (!lit && !gaps.empty()) gaps.pop_back();  // the dark past the right rule's end
+    ASSERT_GE(gaps.size(), 3u);
+    const int before = gaps.front().second, after = gaps.back().second;
+    EXPECT_LE(std::abs(before - after), 1) << before << " and " << after;
+    EXPECT_GE(std::min(before, after), 6);
 }
 
 }  // namespace

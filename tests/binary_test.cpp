@@ -2,7 +2,9 @@
 // a clean exit on SIGTERM, and what it does with its settings file: files it
 // cannot use kept and told, one copy per data folder, links, modes, a
 // byte-order mark and odd cents; and the wiring that tells of failed saves.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/sdl_options.hpp"
@@ -65,10 +68,11 @@ TEST(Binary, CommandLine) {
         EXPECT_EQ(exitCode(version.status), 0) << opt;
         EXPECT_EQ(version.out, std::string("tamberlo ") + TAMBERLO_VERSION + "\n") << opt;
     }
-    for (const char* bad : {"--bogus", "-x", "--data-dir"}) {
-        Outcome r = runToEnd({bad});
-        EXPECT_EQ(exitCode(r.status), 2) << bad;
-        EXPECT_NE(r.out.find("usage: tamberlo"), std::string::npos) << bad;
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--bogus"}, {"-x"}, {"--data-dir"}, {"--data-dir="}, {"--data-dir", ""}}) {
+        Outcome r = runToEnd(bad);
+        EXPECT_EQ(exitCode(r.status), 2) << bad.size() << " " << bad[0];
+        EXPECT_NE(r.out.find("usage: tamberlo"), std::string::npos) << bad[0];
     }
 }
 
@@ -230,8 +234,11 @@ TEST(Binary, AReadOnlyFileIsNotReplacedByAUserWhoMayNotWriteIt) {
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0444));
 }
 
+// The lock is on the folder itself: what is done to the files in it, or
+// was left there by a lock file of old, changes nothing.
 TEST(Binary, OneCopyPerDataFolderUntilItEndsHoweverItEnds) {
-    TempDir data, scratch1, scratch2, scratch3;
+    TempDir data, scratch1, scratch2, scratch3, scratch4;
+    fs::create_directory(data.file("savedata.ini.lock"));
     Started first = startOn(data.path(), scratch1.path());
     ASSERT_TRUE(reachedFrame(first)) << slurp(first.log);
     spit(data.file("savedata.ini.before"), slurp(data.file("savedata.ini")));
@@ -241,6 +248,11 @@ TEST(Binary, OneCopyPerDataFolderUntilItEndsHoweverItEnds) {
     EXPECT_EQ(slurp(second.log), "tamberlo: the game is already running on " + data.path() + "\n");
     EXPECT_EQ(slurp(data.file("savedata.ini")), slurp(data.file("savedata.ini.before")));
     EXPECT_EQ(::waitpid(first.pid, nullptr, WNOHANG), 0) << "the first copy ended";
+    fs::remove(data.file("savedata.ini"));
+    fs::remove(data.file("savedata.ini.lock"));
+    Started fourth = startOn(data.path(), scratch4.path());
+    EXPECT_EQ(exitCode(waitFor(fourth.pid, 10)), 1);
+    EXPECT_EQ(slurp(fourth.log), "tamberlo: the game is already running on " + data.path() + "\n");
 
     // Killed, the first lets go of the folder.
     ::kill(first.pid, SIGKILL);
@@ -252,18 +264,86 @@ TEST(Binary, OneCopyPerDataFolderUntilItEndsHoweverItEnds) {
     EXPECT_EQ(slurp(third.log), "");
 }
 
-// Six default writes fail for a folder that cannot be made: one line for
-// them all, and the lock that cannot be taken there.
-TEST(Binary, AFolderThatCannotBeMadeIsToldOnceAndPlayGoesOn) {
+// A folder that cannot be made cannot be locked: the game does not start.
+TEST(Binary, AFolderThatCannotBeMadeOrLockedIsToldAndTheGameDoesNotStart) {
     TempDir dir;
     spit(dir.file("plain"), "x");
     const std::string data = dir.file("plain/data");
-    const std::string out = playOn(data);
-    EXPECT_EQ(count(out, "tamberlo: cannot lock " + data + "/savedata.ini.lock (Not a directory)"), 1) << out;
-    EXPECT_EQ(count(out, "tamberlo: cannot save " + data + "/savedata.ini (Not a directory); progress is not being saved\n"),
-              1)
-        << out;
-    EXPECT_EQ(count(out, "tamberlo:"), 2) << out;
+    Outcome r = runToEnd({"--data-dir", data}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(exitCode(r.status), 1);
+    EXPECT_EQ(r.out, "tamberlo: cannot lock " + data +
+                         " (Not a directory); not starting, as a second copy could overwrite this one's saves\n");
+}
+
+// Two data folders whose savedata.ini leads to one file are one folder to
+// the lock: the file's own folder is locked too.
+TEST(Binary, TwoDataFoldersLinkingOneFileAreOneToTheLock) {
+    TempDir shared, a, b, scratch1, scratch2;
+    spit(shared.file("savedata.ini"), kMoney);
+    fs::create_symlink(shared.file("savedata.ini"), a.file("savedata.ini"));
+    fs::create_symlink(shared.file("savedata.ini"), b.file("savedata.ini"));
+    Started first = startOn(a.path(), scratch1.path());
+    ASSERT_TRUE(reachedFrame(first)) << slurp(first.log);
+    Started second = startOn(b.path(), scratch2.path());
+    EXPECT_EQ(exitCode(waitFor(second.pid, 10)), 1);
+    EXPECT_EQ(slurp(second.log), "tamberlo: the game is already running on " + shared.path() + "\n");
+    ::kill(first.pid, SIGTERM);
+    EXPECT_EQ(exitCode(waitFor(first.pid, 10)), 0);
+    EXPECT_EQ(slurp(first.log), "");
+}
+
+TEST(Binary, AFolderThatCannotBeOpenedToLockItKeepsTheGameFromStarting) {
+    std::string why;
+    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    TempDir dir, scratch;
+    testing_support::openToAll(dir.path());
+    testing_support::openToAll(scratch.path());
+    const std::string data = dir.file("data");
+    fs::create_directory(data);
+    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+    ::chmod(data.c_str(), 0300);  // its owner may make files in it, not read it
+    Started r = startOn(data, scratch.path(), true);
+    EXPECT_EQ(exitCode(waitFor(r.pid, 10)), 1);
+    EXPECT_EQ(slurp(r.log), "tamberlo: cannot lock " + data +
+                                " (Permission denied); not starting, as a second copy could overwrite this one's saves\n");
+    EXPECT_FALSE(fs::exists(data + "/savedata.ini"));
+}
+
+// Without HOME the home folder comes from the password database; a user
+// without one there is told where the game saves.
+TEST(Binary, WithoutHomeTheDataFolderIsTheUsersOrTheGameSaysWhereItSaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users";
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=", "XDG_DATA_HOME="};
+    const passwd* nobody = ::getpwuid(65534);
+    if (nobody != nullptr && !fs::exists(nobody->pw_dir)) {
+        TempDir scratch;
+        testing_support::openToAll(scratch.path());
+        const pid_t pid = testing_support::spawn(TAMBERLO_BINARY, {}, env, scratch.file("log"), "",
+                                                 [] { return testing_support::dropPrivileges(); });
+        EXPECT_EQ(exitCode(waitFor(pid, 10)), 1);
+        EXPECT_EQ(slurp(scratch.file("log")),
+                  "tamberlo: cannot lock " + std::string(nobody->pw_dir) +
+                      "/.local/share/tamberlo (Permission denied); not starting, as a second copy could overwrite this "
+                      "one's saves\n");
+    }
+    ASSERT_EQ(::getpwuid(12345), nullptr) << "uid 12345 has a home here";
+    TempDir here, scratch;
+    testing_support::openToAll(here.path());
+    testing_support::openToAll(scratch.path());
+    const std::string png = scratch.file("frame.png");
+    std::vector<std::string> shot = env;
+    shot.push_back("TAMBERLO_SCREENSHOT=" + png);
+    shot.push_back("TAMBERLO_SCREENSHOT_FRAME=10");
+    const pid_t pid = testing_support::spawn(TAMBERLO_BINARY, {}, shot, scratch.file("log"), here.path(), [] {
+        return ::setgroups(0, nullptr) == 0 && ::setresgid(12345, 12345, 12345) == 0 &&
+               ::setresuid(12345, 12345, 12345) == 0;
+    });
+    EXPECT_TRUE(testing_support::waitForFile(png, 8, 30)) << slurp(scratch.file("log"));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitCode(waitFor(pid, 10)), 0);
+    EXPECT_EQ(slurp(scratch.file("log")),
+              "tamberlo: no home folder (HOME is not set and user 12345 has none); saving in " + here.path() + "\n");
+    EXPECT_NE(slurp(here.file("savedata.ini")).find("credit=5000.00"), std::string::npos);
 }
 
 // ---- The wiring: a save that fails, then succeeds ---------------------------
@@ -300,6 +380,8 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
     const std::string title = SDL_GetWindowTitle(app.window());
     EXPECT_EQ(title, "Tamberlo");
     const std::string notSaved = "Tamberlo - progress is not being saved";
+    // Each press waits for its save, as a frame that polls once the writer
+    // is done would see it.
     auto pressMusic = [](tamberlo::SdlGame& g) {
         rt::Runtime& r = g.session.runtime;
         const rt::Rect b = r.first(tamberlo::KMusic)->worldBox();
@@ -307,11 +389,13 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
         in.press = rt::Point{b.x + b.w / 2, b.y + b.h / 2};
         r.tick(in);
         r.finish();
+        g.session.settings.flush();
     };
     {
         Stderr capture(dir.file("stderr"));
         // No folder yet: the six defaults fail.
         tamberlo::SdlGame game(app, tables, data + "/savedata.ini");
+        game.session.settings.flush();
         EXPECT_EQ(SDL_GetWindowTitle(app.window()), notSaved);
         fs::create_directory(data);
         pressMusic(game);  // off
@@ -330,6 +414,52 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
     // The file caught up with everything the failed saves held.
     EXPECT_EQ(slurp(data + "/savedata.ini"),
               "[prefs]\ndenom=1\nmusic=2\ntheme=1\nspeedpick=1\nshowcredits=1\n\n[fakemoney]\ncredit=5000.00\n");
+}
+
+// The loop hands over finished saves every turn, and waits for the last
+// one when the game ends, so that its fault too is told.
+TEST(Wiring, SavesAreToldAsTheyFinishAndTheLastOneBeforeTheGameEnds) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    TempDir dir;
+    const std::string data = dir.file("missing");  // every save fails
+    const tamberlo::Tables tables;
+    rt::SdlApp app;
+    std::string err;
+    ASSERT_TRUE(app.init(tamberlo::sdlOptions(tamberlo::kWindowTitle), tables.sprites, tables.sounds, err)) << err;
+    const std::string told = "tamberlo: cannot save " + data +
+                             "/savedata.ini (No such file or directory); progress is not being saved\n";
+    {
+        Stderr capture(dir.file("quit at once"));
+        tamberlo::SdlGame game(app, tables, data + "/savedata.ini");
+        game.session.runtime.quit();
+        EXPECT_EQ(game.play(app), 0);
+    }
+    EXPECT_EQ(slurp(dir.file("quit at once")), told);
+    std::vector<std::int64_t> toldAt;
+    std::int64_t ended = 0;
+    {
+        Stderr capture(dir.file("played"));
+        tamberlo::SdlGame game(app, tables, data + "/savedata.ini");
+        auto title = game.session.settings.afterWrite;
+        game.session.settings.afterWrite = [&](bool ok) {
+            toldAt.push_back(game.session.runtime.frameIndex());
+            title(ok);
+        };
+        std::thread closer([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        });
+        EXPECT_EQ(game.play(app), 0);
+        closer.join();
+        ended = game.session.runtime.frameIndex();
+    }
+    EXPECT_EQ(slurp(dir.file("played")), told);
+    ASSERT_FALSE(toldAt.empty());
+    EXPECT_LT(toldAt.front(), ended);
+    EXPECT_EQ(SDL_GetWindowTitle(app.window()), std::string(tamberlo::kWindowTitle) + " - progress is not being saved");
 }
 
 TEST(Binary, RunsHeadlessSavesAFrameAndEndsCleanlyOnSigterm) { runSaveAndStop("dummy", SIGTERM); }

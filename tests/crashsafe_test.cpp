@@ -62,6 +62,7 @@ GameState loadWithSettings(const std::string& path, int& writes) {
     tamberlo::Settings settings(std::make_unique<rt::FileIniStore>(path));
     settings.afterWrite = [&](bool) { ++writes; };
     settings.load(s);
+    settings.flush();
     return s;
 }
 
@@ -129,9 +130,12 @@ struct Death {
         return step();
     };
     tamberlo::Settings settings(std::move(store));
+    GameState loaded;
+    settings.load(loaded);  // the file is whole: nothing to default
     for (;; ++i) {
         p.started = i;
         settings.writeRecords(recordSet(i));
+        settings.flush();
         p.done = i;
         ++writes;
         arrive(kBetween);
@@ -238,6 +242,78 @@ TEST(KilledWriter, LeavesTheOldOrTheNewCompleteFileNeverATornOne) {
     ::munmap(mem, sizeof(Progress));
 }
 
+// The game does not wait for its saves: it hands each state to the writer
+// and plays on, and the writer takes the newest. Killed with states still
+// waiting, or in the middle of a save, the file holds one of the states the
+// game handed over, whole: never a mix, never one older than the file had.
+TEST(KilledWriter, WithSavesPendingLeavesAStateTheGameWasIn) {
+    constexpr int kKills = 60;
+    TempDir dir;
+    const std::string path = dir.file("savedata.ini");
+    std::ofstream(path, std::ios::binary) << fileFor(0);
+    struct Shared {
+        std::atomic<std::int64_t> handed{0};   // the newest state handed to the writer
+        std::atomic<std::int64_t> writing{0};  // the newest one handed when the writer began a save
+        std::atomic<int> saves{0};
+    };
+    void* mem = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    auto* shared = new (mem) Shared;
+    std::mt19937_64 rng(20240612);
+    std::int64_t at = 0;
+    int pendingAtKill = 0;
+    for (int k = 0; k < kKills; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k));
+        shared->handed = at;
+        shared->writing = at;
+        shared->saves = 0;
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto store = std::make_unique<rt::FileIniStore>(path);
+            store->seam = [shared](rt::WriteStep step, const std::function<int()>& run) {
+                if (step == rt::WriteStep::CreateTemp) {
+                    shared->writing = shared->handed.load();
+                    ++shared->saves;
+                }
+                return run();
+            };
+            tamberlo::Settings settings(std::move(store));
+            GameState loaded;
+            settings.load(loaded);
+            for (std::int64_t i = at + 1;; ++i) {
+                shared->handed = i;
+                settings.writeRecords(recordSet(i));
+                settings.poll();
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        }
+        const int savesFirst = 1 + static_cast<int>(rng() % 4);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (shared->saves < savesFirst && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+        const std::int64_t handed = shared->handed;
+        pendingAtKill += handed > shared->writing;
+
+        rt::FileIniStore ini(path);
+        ASSERT_TRUE(ini.open());
+        const std::int64_t now = (ini.readScaled("fakemoney", "credit", 2).value_or(-1) - 100000) / 3;
+        ASSERT_EQ(slurp(path), fileFor(now)) << "not a state the game handed over";
+        ASSERT_GE(now, at);
+        ASSERT_LE(now, handed);
+        at = now;
+    }
+    std::printf("%d kills, %lld states reached the file, %d kills with newer states pending\n", kKills,
+                static_cast<long long>(at), pendingAtKill);
+    EXPECT_GT(at, kKills);
+    EXPECT_GT(pendingAtKill, 0);
+    shared->~Shared();
+    ::munmap(mem, sizeof(Shared));
+}
+
 // ---- The order of the durable steps -----------------------------------------
 
 // A power loss cannot be had by killing a process; what makes a save survive
@@ -276,7 +352,7 @@ TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
         EXPECT_EQ(r, 0) << std::strerror(errno);
         return r;
     };
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
     EXPECT_EQ(seen, (std::vector<rt::WriteStep>{rt::WriteStep::CreateTemp, rt::WriteStep::WriteData,
                                                 rt::WriteStep::Sync, rt::WriteStep::Rename, rt::WriteStep::SyncDir}));
 }
@@ -343,7 +419,7 @@ TEST(FailedWrites, GameGoesOnToldOnceAKindAndTheNextGoodWriteCatchesTheFileUp) {
     EXPECT_EQ(disk->failures, 5);
     EXPECT_FALSE(h.game().settings.saving());
     // Three kinds of fault in five failures: three lines, each naming the file.
-    const std::string name = h.game().settings.store().path();
+    const std::string name = h.game().settings.path();
     EXPECT_EQ(told, (std::vector<std::string>{
                         "cannot save " + name + " (Permission denied); progress is not being saved",
                         "cannot save " + name + " (No space left on device); progress is not being saved",

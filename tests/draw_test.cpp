@@ -6,6 +6,7 @@
 
 #include "draw/round.hpp"
 #include "shell/layout.hpp"
+#include "shell/text.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -218,12 +219,34 @@ TEST(Settlement, ThemeTwoShowsTheAlienAndPlaysNoLose) {
     EXPECT_EQ(h.soundCount("Lose"), 0);
 }
 
+// A card of a count-up case, and the spots of it that the draw hits.
+struct Play {
+    int bet;
+    std::vector<int> spots;
+    std::vector<int> drawn;
+};
+
+// Sets the cards up, scripts the draw, presses START and runs to the
+// settlement.
+void playToSettlement(Harness& h, const std::vector<Play>& cards) {
+    h.enterGame();
+    std::vector<int> drawn;
+    std::set<int> avoid;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const Play& p = cards[i];
+        h.setUpCard(static_cast<int>(i) + 1, p.bet, p.spots);
+        avoid.insert(p.spots.begin(), p.spots.end());
+        drawn.insert(drawn.end(), p.drawn.begin(), p.drawn.end());
+    }
+    for (int d : drawn) avoid.erase(d);
+    h.script(twentyBalls(drawn, avoid));
+    h.press(tamberlo::KStartRoll);
+    for (int i = 0; i < 2000 && !h.runtime().exists(tamberlo::KCrown); ++i) h.frames(1);
+}
+
+const std::vector<Play> kBigWin = {{1, {1, 2, 3, 4}, {1, 2, 3, 4}}, {2, {21, 22, 23, 24}, {21, 22, 23}}};  // 101
+
 TEST(CountUp, StepsAndJumpsByTheSizeOfTheWin) {
-    struct Play {
-        int bet;
-        std::vector<int> spots;
-        std::vector<int> drawn;  // the spots that the draw hits
-    };
     struct Case {
         int win;
         std::vector<Play> cards;
@@ -235,24 +258,12 @@ TEST(CountUp, StepsAndJumpsByTheSizeOfTheWin) {
         {20, {{10, {1, 2, 3}, {1, 2}}}, 20, 0, 19 * 3},                                // every 0.05 s
         {21, {{1, {1, 2, 3, 4, 5, 11, 12}, {1, 2, 3, 4, 5}}}, 21, 0, 20},              // every 0.02 s
         {100, {{10, {1, 2, 3, 11}, {1, 2, 3}}, {10, {21, 22, 23, 24}, {21, 22, 23}}}, 100, 0, 99},
-        {101, {{1, {1, 2, 3, 4}, {1, 2, 3, 4}}, {2, {21, 22, 23, 24}, {21, 22, 23}}}, 0, 1, 0},
+        {101, kBigWin, 0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.win);
         Harness h;
-        h.enterGame();
-        std::vector<int> drawn;
-        std::set<int> avoid;
-        for (std::size_t i = 0; i < c.cards.size(); ++i) {
-            const Play& p = c.cards[i];
-            h.setUpCard(static_cast<int>(i) + 1, p.bet, p.spots);
-            avoid.insert(p.spots.begin(), p.spots.end());
-            drawn.insert(drawn.end(), p.drawn.begin(), p.drawn.end());
-        }
-        for (int d : drawn) avoid.erase(d);
-        h.script(twentyBalls(drawn, avoid));
-        h.press(tamberlo::KStartRoll);
-        for (int i = 0; i < 2000 && !h.runtime().exists(tamberlo::KCrown); ++i) h.frames(1);
+        playToSettlement(h, c.cards);
         const std::int64_t settled = h.frame();
         ASSERT_EQ(h.state().flow.totalwin, c.win);
         for (int i = 0; i < 2000 && h.state().flow.ispicking == 1; ++i) h.frames(1);
@@ -261,6 +272,37 @@ TEST(CountUp, StepsAndJumpsByTheSizeOfTheWin) {
         EXPECT_EQ(h.soundCount("Win"), c.winSounds);
         EXPECT_EQ(h.soundCount("BigWin"), c.bigWins);
         for (int z : h.state().draw.z) EXPECT_EQ(z, 0);
+    }
+}
+
+// In the cash display the WIN readout shows the money as the count-up goes:
+// a step of one credit's worth at a time for a small win, the whole sum at
+// once for a big one.
+TEST(CountUp, CashReadoutShowsTheMoneyAsItCounts) {
+    struct Case {
+        const char* ini;
+        std::vector<Play> cards;
+        std::vector<std::string> shown;  // the readouts in turn, each frame's once
+    };
+    std::vector<std::string> quarters{"WIN  $0"};
+    for (int q = 1; q <= 20; ++q) quarters.push_back("WIN  $" + tamberlo::moneyText(25 * q));
+    const std::vector<Case> cases = {
+        {"[prefs]\ndenom=25\nshowcredits=2\n", {{10, {1, 2, 3}, {1, 2}}}, quarters},  // 20 credits
+        {"[prefs]\ndenom=5\nshowcredits=2\n", kBigWin, {"WIN  $0", "WIN  $5.05"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        Harness h(withIni(c.ini));
+        playToSettlement(h, c.cards);
+        std::vector<std::string> shown;
+        for (int i = 0; i < 200 && h.runtime().exists(tamberlo::KCrown); ++i) {
+            const auto readout = h.textsStarting("WIN  ");
+            ASSERT_EQ(readout.size(), 1u);
+            if (shown.empty() || shown.back() != readout[0].text) shown.push_back(readout[0].text);
+            if (h.state().flow.ispicking == 0) break;
+            h.frames(1);
+        }
+        EXPECT_EQ(shown, c.shown);
     }
 }
 
@@ -327,6 +369,56 @@ TEST(Start, RefillBelowFiveHundredAndTheStakeOfTwentyCards) {
         h.press(tamberlo::KStartRoll);
         EXPECT_EQ(h.state().bank.credit, c.after);
         EXPECT_EQ(h.state().flow.session, 200 * c.denom);
+    }
+}
+
+// The file holds a trillion dollars either way. START is refused, as any
+// press the state forbids, when the game could take a stored amount past
+// that: the stake below it, or the largest win above it. One card, one cent
+// on two spots: a stake of 1 cent, a win of at most 15.
+TEST(Start, RefusedWhereTheGameCouldTakeTheMoneyOutOfTheRangeTheFileHolds) {
+    struct Case {
+        const char* name;
+        const char* credit;
+        const char* overall;
+        bool plays;
+    };
+    for (const Case& c : {Case{"win/loss down to the floor", "1000", "-999999999999.99", true},
+                          Case{"a cent below it", "1000", "-1000000000000", false},
+                          Case{"bankroll up to the ceiling", "999999999999.86", "0", true},
+                          Case{"a cent above it", "999999999999.87", "0", false},
+                          Case{"win/loss up to the ceiling", "1000", "999999999999.86", true},
+                          Case{"a cent above that", "1000", "999999999999.87", false}}) {
+        SCOPED_TRACE(c.name);
+        Harness h(withIni(std::string("[prefs]\ndenom=1\nspeedpick=3\n[fakemoney]\ncredit=") + c.credit +
+                          "\noverall=" + c.overall + "\n"));
+        const tamberlo::Books before = h.state().bank.books();
+        h.enterGame();
+        h.setUpCard(1, 1, {1, 2});
+        h.frames(20);
+        const std::string file = h.iniText();
+        h.clearSounds();
+        if (!c.plays) {
+            EXPECT_EQ(h.find(tamberlo::KStartRoll)->animSpeed, 0);
+            h.press(tamberlo::KStartRoll);
+            EXPECT_TRUE(h.sounds().empty());
+            EXPECT_EQ(h.state().flow.ispicking, 0);
+            EXPECT_EQ(h.state().bank.books(), before);
+            EXPECT_EQ(h.iniText(), file);
+            continue;
+        }
+        EXPECT_EQ(h.find(tamberlo::KStartRoll)->animSpeed, 0.1);
+        h.script(twentyBalls({1, 2}));
+        h.playGame();
+        const tamberlo::Bankroll& b = h.state().bank;
+        EXPECT_EQ(b.credit, before.credit + 14);
+        EXPECT_EQ(b.overall, before.overall + 14);
+        rt::FileIniStore saved(h.iniPath());
+        ASSERT_TRUE(saved.open());
+        EXPECT_EQ(saved.readScaled("fakemoney", "credit", 2), b.credit);
+        EXPECT_EQ(saved.readScaled("fakemoney", "overall", 2), b.overall);
+        EXPECT_LE(std::max(b.credit, b.overall), tamberlo::kMaxStoredCents);
+        EXPECT_GE(b.overall, -tamberlo::kMaxStoredCents);
     }
 }
 

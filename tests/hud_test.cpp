@@ -50,7 +50,7 @@ TEST(Hud, BetLineAndBankrollStandWhereTheBoardLeavesRoom) {
     EXPECT_EQ(bet.align, rt::Align::Center);
     auto bank = h.textsStarting("CREDIT  ").front();
     EXPECT_EQ(bank.x, 920);
-    EXPECT_EQ(bank.y, 542);
+    EXPECT_EQ(bank.y, 548);
     EXPECT_EQ(bank.align, rt::Align::Right);
 }
 
@@ -218,18 +218,29 @@ TEST(Hud, TotalAndMirrorsNeedNoDrawing) {
 }
 
 // Home with a card current: the screen switches at the end of the frame,
-// and the mirror keeps the leave-to-title reset's 0 through it.
+// and the mirror keeps the leave-to-title reset's 0 through it. The picture
+// of that last frame is the game screen as it stood, not the reset.
 TEST(Hud, LeavingWithACardCurrentKeepsTheResetMirror) {
+    auto drawn = [](const Harness& h) {
+        std::vector<std::string> out;
+        for (const auto& t : h.texts()) out.push_back(t.text);
+        return out;
+    };
     for (bool home : {true, false}) {
         SCOPED_TRACE(home ? "Home" : "Backspace");
         Harness h;
         h.enterGame();
         h.setUpCard(1, 10, {5, 6});
         ASSERT_EQ(h.state().flow.bet, 10);
+        ASSERT_EQ(payColumn(h), std::vector<std::string>{"2:150"});
+        const auto before = drawn(h);
+        const std::size_t sprites = h.sprites().size();
         if (home)
             h.press(tamberlo::KHomeButton);
         else
             h.backspace();
+        EXPECT_EQ(drawn(h), before);
+        EXPECT_EQ(h.sprites().size(), sprites);
         EXPECT_EQ(h.runtime().screen(), tamberlo::GameStart);
         EXPECT_EQ(h.state().flow.bet, 0);
         EXPECT_EQ(h.state().flow.gameover, 0);

@@ -1,5 +1,6 @@
-// The INI store: round trips, kept lines, bad input, files it must not
-// write over, links and modes, failed and interrupted writes, the lock.
+// The INI store: round trips, kept lines and line ends, bad input, files it
+// must not write over, links, owners and modes, the memory a load takes,
+// failed and interrupted writes, the lock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <sstream>
 
 #include "runtime/ini.hpp"
+#include "shell/settings.hpp"
+#include "support/counted_heap.hpp"
 #include "support/paths.hpp"
 #include "support/unusable.hpp"
 
@@ -33,13 +36,21 @@ void spit(const std::string& path, const std::string& text) {
     f << text;
 }
 
+// A store on a file of its own that holds `text`.
+struct StoreOn {
+    explicit StoreOn(const std::string& text) : path(dir.file("s.ini")), ini(path) { spit(path, text); }
+    TempDir dir;
+    std::string path;
+    rt::FileIniStore ini;
+};
+
 TEST(IniStore, MissingFileReadsAsDefaults) {
     TempDir dir;
     rt::FileIniStore ini(dir.file("savedata.ini"));
     ini.open();
     EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 0);
     EXPECT_EQ(ini.readNumber("fakemoney", "credit", 7), 7);
-    EXPECT_TRUE(ini.close());  // nothing written, nothing created
+    EXPECT_TRUE(ini.save());  // nothing written, nothing created
     EXPECT_FALSE(std::ifstream(dir.file("savedata.ini")).good());
 }
 
@@ -51,7 +62,7 @@ TEST(IniStore, MoneyRoundTripsToTheCent) {
         ini.open();
         for (std::size_t i = 0; i < std::size(values); ++i) ini.writeNumber("fakemoney", "k" + std::to_string(i), values[i], 2);
         ini.writeNumber("prefs", "denom", 25);
-        ASSERT_TRUE(ini.close());
+        ASSERT_TRUE(ini.save());
     }
     rt::FileIniStore again(dir.file("s.ini"));
     again.open();
@@ -84,9 +95,10 @@ TEST(IniStore, KeepsWhatItWasNotAskedToChange) {
     ini.writeNumber("prefs", "denom", 10);
     ini.writeNumber("prefs", "music", 2);
     ini.writeNumber("fakemoney", "credit", 5000, 2);
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
+    // Lines it keeps keep their own line ends; a file with both writes LF.
     EXPECT_EQ(slurp(path),
-              "; written by hand\n"
+              "; written by hand\r\n"
               "[prefs]\n"
               "denom=10\n"
               "colour=blue\n"
@@ -126,14 +138,16 @@ TEST(IniStore, GarbageFileNeverCrashesAndStaysReadable) {
     ini.open();
     EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 2);
     ini.writeNumber("prefs", "denom", 5);
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
     rt::FileIniStore again(path);
     again.open();
     EXPECT_EQ(again.readNumber("prefs", "denom", 0), 5);
 }
 
 // A write stopped before each step leaves the old file whole; one that got
-// through the rename leaves the new one. No temporary file is left behind.
+// through the rename leaves the new one, but a folder not synced may bring
+// the old one back after a power loss, so that too is a failed write. No
+// temporary file is left behind.
 TEST(IniStore, InterruptedWriteNeverLeavesATornFile) {
     const std::string before = "[fakemoney]\ncredit=100.00\n";
     for (auto stop : {rt::WriteStep::CreateTemp, rt::WriteStep::WriteData, rt::WriteStep::Sync, rt::WriteStep::Rename,
@@ -149,15 +163,10 @@ TEST(IniStore, InterruptedWriteNeverLeavesATornFile) {
             errno = EIO;
             return -1;
         };
-        bool ok = ini.close();
-        std::string after = slurp(path);
-        if (stop == rt::WriteStep::SyncDir) {
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(after, "[fakemoney]\ncredit=250.75\n");
-        } else {
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(after, before) << static_cast<int>(stop);
-        }
+        EXPECT_FALSE(ini.save());
+        EXPECT_EQ(ini.fault().reason, std::strerror(EIO));
+        EXPECT_EQ(slurp(path), stop == rt::WriteStep::SyncDir ? "[fakemoney]\ncredit=250.75\n" : before)
+            << rt::stepName(stop);
         int files = 0;
         for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
         EXPECT_EQ(files, 1) << static_cast<int>(stop);
@@ -190,7 +199,7 @@ int files(const std::string& dir) {
 }
 
 // A file that is there but cannot be read is never replaced: open() says
-// so, and close() writes nothing over it, however much was written.
+// so, and save() writes nothing over it, however much was written.
 TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
     for (const auto& c : testing_support::unusableFiles()) {
         SCOPED_TRACE(c.name);
@@ -203,10 +212,15 @@ TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
         EXPECT_EQ(ini.fault().reason, c.reason);
         EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 0);
         ini.writeNumber("fakemoney", "credit", 5000, 2);
-        EXPECT_FALSE(ini.close());
+        EXPECT_FALSE(ini.save());
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_TRUE(testing_support::stillAsMade(path));
-        // Nor does a bare write replace what is not a file.
+        // Nor does a store that never read it, nor a bare write what is not
+        // a file.
+        rt::FileIniStore unread(path);
+        unread.writeNumber("fakemoney", "credit", 5000, 2);
+        EXPECT_FALSE(unread.save());
+        EXPECT_TRUE(testing_support::stillAsMade(path));
         if (c.kind == rt::IniFault::NotRegularFile) {
             EXPECT_EQ(rt::writeFileAtomically(path, "x").kind, rt::IniFault::NotRegularFile);
             EXPECT_TRUE(testing_support::stillAsMade(path));
@@ -216,16 +230,29 @@ TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
 }
 
 // Exit codes of the unprivileged child: which check failed.
-enum Check { Fine, OpenedUnreadable, WroteOverUnreadable, WroteReadOnly, WrongKind, CouldNotWriteOwnFile };
+enum Check {
+    Fine,
+    OpenedUnreadable,
+    WroteOverUnreadable,
+    WroteReadOnly,
+    TookTheOwner,
+    WrongKind,
+    CouldNotWriteOwnFile
+};
 
-TEST(IniStore, AnotherUsersFileAndAReadOnlyFileAreNeverWrittenOver) {
+// Nor is a file replaced whose owner the save could not keep: one the child
+// may write but that is root's.
+TEST(IniStore, AnotherUsersFileAReadOnlyFileAndOneWhoseOwnerCannotBeKeptAreNeverWrittenOver) {
     TempDir dir;
     testing_support::openToAll(dir.path());  // the child may make its temporaries here
-    const std::string secret = dir.file("secret.ini"), frozen = dir.file("frozen.ini"), own = dir.file("own.ini");
+    const std::string secret = dir.file("secret.ini"), frozen = dir.file("frozen.ini"), shared = dir.file("shared.ini"),
+                      own = dir.file("own.ini");
     spit(secret, "[fakemoney]\ncredit=1234.56\n");
     spit(frozen, "[fakemoney]\ncredit=777.00\n");
+    spit(shared, "[fakemoney]\ncredit=42.00\n");
     ::chmod(secret.c_str(), 0);        // only root could read it; the child is not root
     ::chmod(frozen.c_str(), 0444);     // anyone may read it, nobody but root write it
+    ::chmod(shared.c_str(), 0666);     // anyone may write it, but it stays root's
     std::string why;
     const int check = testing_support::asUnprivileged(
         [&] {
@@ -233,17 +260,23 @@ TEST(IniStore, AnotherUsersFileAndAReadOnlyFileAreNeverWrittenOver) {
             if (a.open()) return OpenedUnreadable;
             if (a.fault().kind != rt::IniFault::Permission) return WrongKind;
             a.writeNumber("fakemoney", "credit", 5000, 2);
-            if (a.close()) return WroteOverUnreadable;
+            if (a.save()) return WroteOverUnreadable;
             rt::FileIniStore b(frozen);
             if (!b.open() || b.readNumber("fakemoney", "credit", 0) != 777) return WrongKind;
             b.writeNumber("fakemoney", "credit", 5000, 2);
-            if (b.close()) return WroteReadOnly;
+            if (b.save()) return WroteReadOnly;
             if (b.fault().kind != rt::IniFault::Permission) return WrongKind;
-            // The same folder takes the child's own file: only the two are refused.
+            rt::FileIniStore d(shared);
+            if (!d.open()) return WrongKind;
+            d.writeNumber("fakemoney", "credit", 5000, 2);
+            if (d.save()) return TookTheOwner;
+            if (d.fault().kind != rt::IniFault::Permission || d.fault().reason != "its owner and group cannot be kept")
+                return WrongKind;
+            // The same folder takes the child's own file: only the three are refused.
             rt::FileIniStore c(own);
             c.open();
             c.writeNumber("fakemoney", "credit", 1, 2);
-            return c.close() ? Fine : CouldNotWriteOwnFile;
+            return c.save() ? Fine : CouldNotWriteOwnFile;
         },
         why);
     if (check < 0) GTEST_SKIP() << why;
@@ -252,10 +285,48 @@ TEST(IniStore, AnotherUsersFileAndAReadOnlyFileAreNeverWrittenOver) {
     EXPECT_EQ(slurp(frozen), "[fakemoney]\ncredit=777.00\n");
     EXPECT_EQ(fs::status(secret).permissions(), fs::perms::none);
     EXPECT_EQ(fs::status(frozen).permissions(), fs::perms(0444));
+    EXPECT_EQ(slurp(shared), "[fakemoney]\ncredit=42.00\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(files(dir.path()), 0);
 }
 
-TEST(IniStore, AByteOrderMarkIsSkippedAndKept) {
+// The same user's file saved by root stays the user's; a new file is made
+// as any program makes one, 0666 less the umask.
+TEST(IniStore, ASaveKeepsOwnerGroupAndModeAndANewFileFollowsTheUmask) {
+    TempDir dir;
+    const std::string path = dir.file("s.ini");
+    spit(path, "[prefs]\ndenom=5\n");
+    if (::chown(path.c_str(), 12345, 12346) != 0) GTEST_SKIP() << "only root gives a file away: " << std::strerror(errno);
+    ::chmod(path.c_str(), 0640);
+    rt::FileIniStore ini(path);
+    ASSERT_TRUE(ini.open());
+    ini.writeNumber("prefs", "denom", 10);
+    ASSERT_TRUE(ini.save());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 12346u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(slurp(path), "[prefs]\ndenom=10\n");
+
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
+        const std::string made = dir.file("new" + std::to_string(mask) + ".ini");
+        const mode_t before = ::umask(mask);
+        rt::FileIniStore fresh(made);
+        fresh.open();
+        fresh.writeNumber("prefs", "denom", 2);
+        const bool saved = fresh.save();
+        ::umask(before);
+        ASSERT_TRUE(saved) << mask;
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << mask;
+    }
+    EXPECT_EQ(files(dir.path()), 0);
+}
+
+TEST(IniStore, AByteOrderMarkAndWindowsLineEndsAreKept) {
     TempDir dir;
     const std::string path = dir.file("s.ini");
     spit(path, "\xEF\xBB\xBF[fakemoney]\r\ncredit=1234.56\r\n[prefs]\r\ndenom=5\r\n");
@@ -264,8 +335,41 @@ TEST(IniStore, AByteOrderMarkIsSkippedAndKept) {
     EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 1234.56);
     ini.writeNumber("fakemoney", "credit", 1000, 2);
     ini.writeNumber("fakemoney", "overall", -5, 2);
-    ASSERT_TRUE(ini.close());
-    EXPECT_EQ(slurp(path), "\xEF\xBB\xBF[fakemoney]\ncredit=1000.00\noverall=-5.00\n[prefs]\ndenom=5\n");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(slurp(path), "\xEF\xBB\xBF[fakemoney]\r\ncredit=1000.00\r\noverall=-5.00\r\n[prefs]\r\ndenom=5\r\n");
+}
+
+// A file keeps its line ends: one in CR LF throughout is written so, lines
+// the store does not touch keep theirs, and the rest are LF.
+TEST(IniStore, LineEndsOfTheFileAreKept) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"CR LF throughout", "[prefs]\r\ndenom=5\r\n; note\r\n",
+         "[prefs]\r\ndenom=10\r\n; note\r\nmusic=2\r\n\r\n[fakemoney]\r\ncredit=5000.00\r\n"},
+        {"CR LF without one at the end", "[prefs]\r\ndenom=5",
+         "[prefs]\r\ndenom=10\r\nmusic=2\r\n\r\n[fakemoney]\r\ncredit=5000.00\r\n"},
+        {"both", "[prefs]\r\ndenom=5\n; note\r\n", "[prefs]\r\ndenom=10\n; note\r\nmusic=2\n\n[fakemoney]\ncredit=5000.00\n"},
+        {"LF without one at the end", "[prefs]\n; note", "[prefs]\n; note\ndenom=10\nmusic=2\n\n[fakemoney]\ncredit=5000.00\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreOn file(c.before);
+        ASSERT_TRUE(file.ini.open());
+        file.ini.writeNumber("prefs", "denom", 10);
+        file.ini.writeNumber("prefs", "music", 2);
+        file.ini.writeNumber("fakemoney", "credit", 5000, 2);
+        ASSERT_TRUE(file.ini.save());
+        EXPECT_EQ(slurp(file.path), c.after);
+        // Saved again, it stays as it is.
+        rt::FileIniStore again(file.path);
+        ASSERT_TRUE(again.open());
+        again.writeNumber("prefs", "denom", 10);
+        ASSERT_TRUE(again.save());
+        EXPECT_EQ(slurp(file.path), c.after);
+    }
 }
 
 // Writes replace the file a link leads to and keep its permission bits.
@@ -282,28 +386,27 @@ TEST(IniStore, WritesGoThroughLinksAndKeepTheModeOfTheFile) {
     ASSERT_TRUE(ini.open());
     EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 5);
     ini.writeNumber("prefs", "denom", 10);
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
     EXPECT_TRUE(fs::is_symlink(dir.file("savedata.ini")));
     EXPECT_TRUE(fs::is_symlink(dir.file("hop")));
     EXPECT_EQ(slurp(target), "[prefs]\ndenom=10\n");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
     EXPECT_EQ(files(dir.file("real")), 0);
 
-    // A link to a file not made yet makes it there; a new file is 0644.
+    // A link to a file not made yet makes it there.
     fs::create_symlink("real/later.ini", dir.file("later.ini"));
     rt::FileIniStore later(dir.file("later.ini"));
     EXPECT_TRUE(later.open());
     later.writeNumber("prefs", "denom", 2);
-    ASSERT_TRUE(later.close());
+    ASSERT_TRUE(later.save());
     EXPECT_TRUE(fs::is_symlink(dir.file("later.ini")));
     EXPECT_EQ(slurp(dir.file("real/later.ini")), "[prefs]\ndenom=2\n");
-    EXPECT_EQ(fs::status(dir.file("real/later.ini")).permissions(), fs::perms(0644));
 
     // A private file stays private.
     ::chmod(target.c_str(), 0600);
     ASSERT_TRUE(ini.open());
     ini.writeNumber("prefs", "denom", 25);
-    ASSERT_TRUE(ini.close());
+    ASSERT_TRUE(ini.save());
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0600));
 }
 
@@ -319,7 +422,8 @@ TEST(IniStore, FailedWritesSayWhy) {
                            Seamed{rt::WriteStep::WriteData, ENOSPC, rt::IniFault::DiskFull},
                            Seamed{rt::WriteStep::Sync, EDQUOT, rt::IniFault::DiskFull},
                            Seamed{rt::WriteStep::Sync, EIO, rt::IniFault::Io},
-                           Seamed{rt::WriteStep::Rename, EISDIR, rt::IniFault::NotRegularFile}}) {
+                           Seamed{rt::WriteStep::Rename, EISDIR, rt::IniFault::NotRegularFile},
+                           Seamed{rt::WriteStep::SyncDir, EIO, rt::IniFault::Io}}) {
         SCOPED_TRACE(rt::stepName(c.step));
         TempDir dir;
         rt::FileIniStore ini(dir.file("s.ini"));
@@ -330,7 +434,7 @@ TEST(IniStore, FailedWritesSayWhy) {
         };
         ini.open();
         ini.writeNumber("prefs", "denom", 5);
-        EXPECT_FALSE(ini.close());
+        EXPECT_FALSE(ini.save());
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_EQ(ini.fault().reason, std::strerror(c.error));
         EXPECT_EQ(files(dir.path()), 0);
@@ -352,7 +456,7 @@ TEST(IniStore, FailedWritesSayWhy) {
         rt::FileIniStore ini(c.path);
         ini.open();
         ini.writeNumber("prefs", "denom", 5);
-        EXPECT_FALSE(ini.close());
+        EXPECT_FALSE(ini.save());
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_FALSE(ini.fault().reason.empty());
         EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 5);  // memory keeps the value
@@ -386,18 +490,122 @@ TEST(IniStore, ScaledReadsRoundHalfAwayFromZeroOnTheDigitsThemselves) {
         EXPECT_FALSE(rt::parseScaled(bad, 2, v, exact)) << bad;
 }
 
-TEST(FileLock, OneHolderAtATimeUntilItLetsGo) {
+// ---- Memory -----------------------------------------------------------------
+
+std::string times(const std::string& part, std::size_t n) {
+    std::string out;
+    out.reserve(part.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += part;
+    return out;
+}
+
+// A load keeps the text once and four bytes for each header and key line:
+// nothing for a blank line, and a section's name only where it stands.
+TEST(IniStore, ALoadTakesAtMostThreeTimesTheFileWhateverItsShape) {
+    const std::string name(2000, 's');
+    constexpr std::size_t kLines = 200000;
+    struct Shape {
+        const char* name;
+        std::string text;
+    };
+    const Shape shapes[] = {
+        {"a long section name, then blank lines", "[" + name + "]\n" + std::string(kLines, '\n')},
+        {"blank lines", std::string(kLines, '\n')},
+        {"short keys", times("a=\n", kLines)},
+        {"keys without a name", times("=\n", kLines)},
+        {"short headers", times("[]\n", kLines)},
+        {"one long line", std::string(kLines, 'x')},
+        {"the long section over and over", times("[" + name + "]\nk=1\n", 100)},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        StoreOn file(shape.text);
+        std::int64_t peak = 0;
+        {
+            const testing_support::heap::PeakSince since;
+            ASSERT_TRUE(file.ini.open());
+            peak = since.bytes();
+        }
+        EXPECT_LE(peak, 3 * static_cast<std::int64_t>(shape.text.size()) + 65536) << peak << " bytes";
+        file.ini.writeNumber(name, "k", 2);
+        EXPECT_EQ(file.ini.readNumber(name, "k", 0), 2);
+    }
+}
+
+// A file there is no memory for is one that cannot be read: kept as it is,
+// and told, never the end of the game.
+TEST(IniStore, AFileThereIsNoMemoryForIsKeptAndTold) {
     TempDir dir;
-    const std::string path = dir.file("savedata.ini.lock");
+    const std::string path = dir.file("savedata.ini");
+    const std::string text = "[fakemoney]\ncredit=1234.56\n" + std::string(1 << 20, '\n');
+    spit(path, text);
+    {
+        rt::FileIniStore ini(path);
+        const testing_support::heap::Refuse refuse(1 << 19);
+        EXPECT_FALSE(ini.open());
+        EXPECT_EQ(ini.fault().reason, std::strerror(ENOMEM));
+        EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 0);
+        ini.writeNumber("fakemoney", "credit", 5000, 2);
+        EXPECT_FALSE(ini.save());
+    }
+    std::vector<std::string> told;
+    tamberlo::GameState s;
+    {
+        tamberlo::Settings settings(std::make_unique<rt::FileIniStore>(path));
+        settings.tell = [&](const std::string& line) { told.push_back(line); };
+        {
+            const testing_support::heap::Refuse refuse(1 << 19);
+            settings.load(s);
+        }
+        settings.writePref("music", 2);
+        settings.flush();
+        EXPECT_FALSE(settings.saving());
+    }
+    EXPECT_EQ(s.bank.credit, 500000);
+    EXPECT_EQ(told, std::vector<std::string>{"cannot read " + path + " (" + std::strerror(ENOMEM) +
+                                             "); playing on the defaults and saving nothing, so that the file stays "
+                                             "as it is"});
+    EXPECT_EQ(slurp(path), text);
+}
+
+// The lock is on the folder itself: nothing done to the files in it undoes
+// it, another name of the folder is the folder, and it ends with its holder.
+TEST(FileLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
+    TempDir dir;
+    const std::string data = dir.file("data");
+    fs::create_directory(data);
+    spit(data + "/savedata.ini", "[prefs]\n");
     auto first = std::make_unique<rt::FileLock>();
-    ASSERT_EQ(first->take(path), rt::FileLock::Taken);
+    ASSERT_EQ(first->take(data), rt::FileLock::Taken);
     rt::FileLock second;
-    EXPECT_EQ(second.take(path), rt::FileLock::Busy);
+    fs::remove(data + "/savedata.ini");
+    fs::create_directory(data + "/savedata.ini.lock");
+    fs::create_symlink("nowhere", data + "/savedata.ini");
+    EXPECT_EQ(second.take(data), rt::FileLock::Busy);
+    EXPECT_EQ(second.error(), EWOULDBLOCK);
+    fs::create_directory_symlink(data, dir.file("alias"));
+    EXPECT_EQ(second.take(dir.file("alias")), rt::FileLock::Busy);
+    EXPECT_TRUE(first->holds(dir.file("alias")));
+    EXPECT_FALSE(first->holds(dir.path()));
+    EXPECT_FALSE(second.holds(data));
     first.reset();
-    EXPECT_EQ(second.take(path), rt::FileLock::Taken);
-    rt::FileLock nowhere;
-    EXPECT_EQ(nowhere.take(dir.file("missing/savedata.ini.lock")), rt::FileLock::Failed);
-    EXPECT_EQ(nowhere.error(), ENOENT);
+    EXPECT_EQ(second.take(data), rt::FileLock::Taken);
+
+    // What cannot be opened as a folder cannot be locked.
+    spit(dir.file("plain"), "x");
+    struct Case {
+        std::string path;
+        int error;
+    };
+    for (const Case& c : {Case{dir.file("missing"), ENOENT}, Case{dir.file("plain"), ENOTDIR}}) {
+        rt::FileLock lock;
+        EXPECT_EQ(lock.take(c.path), rt::FileLock::Failed) << c.path;
+        EXPECT_EQ(lock.error(), c.error) << c.path;
+    }
+    // Only a file system without locks is no reason to refuse.
+    for (int err : {ENOLCK, EOPNOTSUPP}) EXPECT_EQ(rt::FileLock::outcomeOf(err), rt::FileLock::Unsupported) << err;
+    for (int err : {EBADF, EINVAL, EACCES, EIO}) EXPECT_EQ(rt::FileLock::outcomeOf(err), rt::FileLock::Failed) << err;
+    EXPECT_EQ(rt::FileLock::outcomeOf(EWOULDBLOCK), rt::FileLock::Busy);
 }
 
 }  // namespace

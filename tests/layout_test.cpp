@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "app/art.hpp"
 #include "app/sdl_options.hpp"
@@ -168,6 +169,28 @@ protected:
         delete app_;
         app_ = nullptr;
     }
+    // The scene played on the SDL canvas, and one frame drawn.
+    static std::unique_ptr<Harness> play(const Scene& scene) {
+        Harness::Options o;
+        o.iniBefore = scene.ini;
+        o.canvas = &app_->canvas();
+        auto h = std::make_unique<Harness>(o);
+        scene.play(*h);
+        h->frames(1);
+        return h;
+    }
+    // From a line's top to its baseline, in logical pixels, in the canvas's font.
+    static float ascent(int font) {
+        const rt::FontDef f = tamberlo::art::fonts().at(static_cast<std::size_t>(font));
+        const std::string path = std::string(TAMBERLO_FONT_DIR) + "/" + f.file;
+        const float scale = app_->scale();
+        TTF_Font* ttf = TTF_OpenFont(path.c_str(), std::max(1, static_cast<int>(std::lround(static_cast<float>(f.size) * scale))));
+        EXPECT_NE(ttf, nullptr) << path << ": " << TTF_GetError();
+        if (ttf == nullptr) return 0;
+        const float a = static_cast<float>(TTF_FontAscent(ttf)) / scale;
+        TTF_CloseFont(ttf);
+        return a;
+    }
     static const tamberlo::Tables tables_;
     static rt::SdlApp* app_;
 };
@@ -177,13 +200,8 @@ rt::SdlApp* Layout::app_ = nullptr;
 
 TEST_P(Layout, NoTextOverlapsAnotherOrAControlOrLeavesTheScreen) {
     ASSERT_NE(app_, nullptr);
-    const Scene& scene = GetParam();
-    Harness::Options o;
-    o.iniBefore = scene.ini;
-    o.canvas = &app_->canvas();
-    Harness h(o);
-    scene.play(h);
-    h.frames(1);
+    const auto played = play(GetParam());
+    Harness& h = *played;
     const auto& texts = app_->textRects();
     ASSERT_FALSE(texts.empty());
     Ink ink(app_->scale());
@@ -219,6 +237,24 @@ TEST_P(Layout, NoTextOverlapsAnotherOrAControlOrLeavesTheScreen) {
     }
 }
 
+// The bet line, the bankroll and the win readout along the foot of the game
+// screen stand on one baseline.
+class Foot : public Layout {};
+
+TEST_P(Foot, ReadoutsShareOneBaseline) {
+    ASSERT_NE(app_, nullptr);
+    const auto played = play(GetParam());
+    Harness& h = *played;
+    ASSERT_EQ(h.runtime().screen(), tamberlo::ClassicRoom);
+    std::vector<std::pair<std::string, float>> baselines;
+    for (const auto& t : app_->textRects()) {
+        for (const char* foot : {"BET ", "CREDIT  ", "CASH  $", "WIN  "})
+            if (t.text.rfind(foot, 0) == 0) baselines.emplace_back(t.text, t.rect.y + ascent(t.font));
+    }
+    ASSERT_GE(baselines.size(), 2u);
+    for (const auto& [text, y] : baselines) EXPECT_NEAR(y, baselines[0].second, 0.5f) << '"' << text << "\" and \"" << baselines[0].first << '"';
+}
+
 std::string sceneName(const ::testing::TestParamInfo<Scene>& p) {
     std::string n = p.param.name;
     for (char& c : n)
@@ -227,6 +263,42 @@ std::string sceneName(const ::testing::TestParamInfo<Scene>& p) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Layout, ::testing::ValuesIn(scenes()), sceneName);
+
+std::vector<Scene> gameScenes() {
+    std::vector<Scene> out;
+    for (const Scene& s : scenes())
+        if (s.name.rfind("game", 0) == 0) out.push_back(s);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(GameScenes, Foot, ::testing::ValuesIn(gameScenes()), sceneName);
+
+// The strike rules of the pay table start at the divider of the HITS column,
+// not inside it; row 1's is a stub there, rows 2 to 10 end at the middle of
+// the last column that cannot occur.
+TEST(PayTable, StrikeRulesStartAtTheHitsDivider) {
+    namespace P = tamberlo::layout::pays;
+    Harness h;
+    h.press(tamberlo::KPayoutBoard);
+    h.frames(1);
+    const auto& lines = h.canvas().lines;
+    ASSERT_EQ(lines.size(), 10u);
+    // The divider is a line of 1 px centred on the grid's left edge.
+    const float divider = P::kGridLeft + 0.5f;
+    for (int row = 1; row <= 10; ++row) {
+        SCOPED_TRACE(row);
+        const auto& l = lines[static_cast<std::size_t>(row - 1)];
+        EXPECT_EQ(l.y1, P::rowMid(row));
+        EXPECT_EQ(l.y2, P::rowMid(row));
+        const float from = std::min(l.x1, l.x2), to = std::max(l.x1, l.x2);
+        EXPECT_GE(from, divider);
+        EXPECT_LE(from, divider + 1);
+        if (row == 1)
+            EXPECT_LE(to, P::kGridLeft + P::kColumnWidth / 4);
+        else
+            EXPECT_EQ(to, P::columnX(row - 1));
+    }
+}
 
 // The summary's rows stand a fixed pitch apart; their type is the largest
 // whose glyphs (letters A to T and numbers, tails of J and Q included) keep

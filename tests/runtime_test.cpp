@@ -370,9 +370,10 @@ TEST(Runtime, ScreenSwitchHappensAtTheEndOfTheFrameAndEndsTheOldScreen) {
     EXPECT_EQ(w.runtime.screen(), 1);
     w.frame();
     w.frame();
-    // Game start runs once, on the first screen only; the old screen still
-    // drew its last frame; the new one started before its first frame.
-    EXPECT_EQ(only("a"), (std::vector<std::string>{"game", "start", "step", "draw"}));
+    // Game start runs once, on the first screen only; the frame that asked
+    // for the switch draws nothing (its picture is the one before); the new
+    // screen started before its first frame.
+    EXPECT_EQ(only("a"), (std::vector<std::string>{"game", "start", "step"}));
     EXPECT_EQ(only("b"), (std::vector<std::string>{"start", "step", "draw", "step", "draw"}));
 }
 

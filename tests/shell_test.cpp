@@ -128,7 +128,8 @@ TEST(StartUp, AByteOrderMarkDoesNotHideTheFirstSection) {
     EXPECT_EQ(h.state().bank.credit, 123456);
     EXPECT_EQ(h.state().prefs.denom, 5);
     EXPECT_EQ(h.iniText(),
-              "\xEF\xBB\xBF[fakemoney]\ncredit=1234.56\n[prefs]\ndenom=5\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n");
+              "\xEF\xBB\xBF[fakemoney]\r\ncredit=1234.56\r\n[prefs]\r\ndenom=5\r\nmusic=1\r\ntheme=1\r\nspeedpick=1\r\n"
+              "showcredits=1\r\n");
 }
 
 // A file that is there but cannot be read is never written over: the game
@@ -160,7 +161,9 @@ TEST(StartUp, AFileThatCannotBeReadIsKeptAndTheGamePlaysOnTheDefaults) {
                                                  "); playing on the defaults and saving nothing, so that the file "
                                                  "stays as it is"});
         EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), true), 0);
-        EXPECT_GE(outcomes.size(), 9u);  // six defaults, music, START, the settlement
+        // The six defaults (one save or more: a save skips the states it
+        // had no time for), music, START, the settlement.
+        EXPECT_GE(outcomes.size(), 4u);
         EXPECT_TRUE(stillAsMade(path));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
@@ -384,7 +387,7 @@ TEST(Pays, GridShowsPaysDashesAndStrikesAtEveryBet) {
     EXPECT_EQ(h.textsEqual("100000").size(), 3u);  // 8 of 8, 9 of 9, 10 of 10
     EXPECT_TRUE(h.drew("70000"));
     EXPECT_TRUE(h.drew("16520"));
-    EXPECT_EQ(h.canvas().lines, 10);  // one strike rule per row
+    EXPECT_EQ(h.canvas().lines.size(), 10u);  // one strike rule per row
     // The top prize stands in the labels' type, a little left of centre.
     auto top = h.textsEqual("100000");
     EXPECT_EQ(std::count_if(top.begin(), top.end(), [](auto& t) { return t.font == tamberlo::style::kLabel; }), 1);

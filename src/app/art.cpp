@@ -130,18 +130,26 @@ std::string buttonFile(int w, int h) { return "button_" + std::to_string(w) + "x
 // The face sits half a pixel above the middle, over its shadow.
 float faceMiddle(int h) { return static_cast<float>(h - 1) / 2; }
 
-SpriteFrame button(int w, int h, const std::vector<std::string>& lines, bool dim, int font = style::kButton,
-                   float tx = -1) {
+// A caption's place on its face: x its centre (the face's middle by
+// default), dy a nudge for glyphs that reach below the line.
+struct Caption {
+    int font = style::kButton;
+    float x = -1, dy = 0;
+};
+
+SpriteFrame button(int w, int h, const std::vector<std::string>& lines, bool dim, Caption cap = {}) {
     SpriteFrame f;
     f.layers.push_back(svg(buttonFile(w, h), dim ? dimmedLook() : raisedLook()));
     Color c = dim ? kDimCaption : style::kIvory;
-    float x = tx < 0 ? static_cast<float>(w) / 2 : tx;
-    float mid = faceMiddle(h);
+    float x = cap.x < 0 ? static_cast<float>(w) / 2 : cap.x;
+    // Capitals sit low in their line box: half a pixel up centres them.
+    float mid = faceMiddle(h) - 0.5f + cap.dy;
     if (lines.size() == 1) {
-        f.layers.push_back(text(lines[0], font, c, x, mid));
+        f.layers.push_back(text(lines[0], cap.font, c, x, mid));
     } else if (lines.size() == 2) {
-        f.layers.push_back(text(lines[0], font, c, x, mid - 6.5f));
-        f.layers.push_back(text(lines[1], font, c, x, mid + 6.5f));
+        // Two lines of small capitals, 4 px apart: even room above and below.
+        f.layers.push_back(text(lines[0], cap.font, c, x, mid - 6));
+        f.layers.push_back(text(lines[1], cap.font, c, x, mid + 6));
     }
     return f;
 }
@@ -169,17 +177,20 @@ Replace bulbs(const std::array<bool, 3>& lit, bool even, double pulse) {
 }
 
 void addControls(rt::SpriteBank& bank) {
+    // The six controls beside the board share one small type, which leaves
+    // room inside their narrow faces.
     constexpr int kW = 76, kH = 38;
-    addCentred(bank, "sSwitch", kW, kH, {button(kW, kH, {"ALL", "CARDS"}, false)});
+    const Caption small{style::kButtonSmall};
+    addCentred(bank, "sSwitch", kW, kH, {button(kW, kH, {"ALL", "CARDS"}, false, small)});
     auto twoLook = [&](const char* name, std::vector<std::string> lines) {
-        addCentred(bank, name, kW, kH, {button(kW, kH, lines, false), button(kW, kH, lines, true)});
+        addCentred(bank, name, kW, kH, {button(kW, kH, lines, false, small), button(kW, kH, lines, true, small)});
     };
     twoLook("sBetOne", {"BET ONE"});
     twoLook("sBetMax", {"BET MAX"});
     twoLook("sQuickPick", {"QUICK", "PICK"});
     twoLook("sErase", {"ERASE"});
 
-    SpriteFrame trash = button(kW, kH, {"TRASH"}, false, style::kButton, 45);
+    SpriteFrame trash = button(kW, kH, {"TRASH"}, false, {style::kButtonSmall, 45});
     trash.layers.insert(trash.layers.begin() + 1, icon("bin_icon.svg"));
     addCentred(bank, "sTrash", kW, kH, {trash});
 
@@ -210,14 +221,15 @@ void addControls(rt::SpriteBank& bank) {
     addCentred(bank, "sHome", 76, 30, {button(76, 30, {"HOME"}, false)});
     std::vector<SpriteFrame> speed;
     for (int s = 1; s <= 3; ++s) {
-        SpriteFrame f = button(96, 30, {"SPEED " + std::to_string(s)}, false, style::kButton, 39);
+        SpriteFrame f = button(96, 30, {"SPEED " + std::to_string(s)}, false, {style::kButtonNarrow, 37.5f});
         auto pip = [s](int i) { return std::pair<std::string, std::string>{
                                     "{{P" + std::to_string(i) + "}}", i <= s ? hex(style::kGold) : "#234a45"}; };
         f.layers.push_back(svg("speed_pips.svg", {pip(1), pip(2), pip(3)}));
         speed.push_back(f);
     }
     addCentred(bank, "sSpeedPick", 96, 30, speed);
-    addCentred(bank, "sFalseTop", 96, 30, {button(96, 30, {"CR / $"}, false)});
+    // The slash and the dollar reach below the line.
+    addCentred(bank, "sFalseTop", 96, 30, {button(96, 30, {"CR / $"}, false, {style::kButton, -1, -1})});
 
     PlateLook box;
     box.fill = 0.07;
@@ -234,8 +246,9 @@ void addControls(rt::SpriteBank& bank) {
 void addBoard(rt::SpriteBank& bank) {
     const Replace ivory{{"{{TOP}}", "#fdf8ea"}, {"{{BOT}}", "#e3d3aa"}, {"{{EDGE}}", "#9c875c"},
                         {"{{SHINE}}", "0.85"},  {"{{RING}}", "#ffffff"}, {"{{RINGOP}}", "0.35"}};
-    const Replace drawn{{"{{TOP}}", "#ea5d3e"}, {"{{BOT}}", "#9e2218"}, {"{{EDGE}}", "#f2c45c"},
-                        {"{{SHINE}}", "0.38"},  {"{{RING}}", "#ffd889"}, {"{{RINGOP}}", "0.55"}};
+    // Deep enough for the light number to read at 4.5:1 under any mark.
+    const Replace drawn{{"{{TOP}}", "#b83426"}, {"{{BOT}}", "#7e1a12"}, {"{{EDGE}}", "#f2c45c"},
+                        {"{{SHINE}}", "0.2"},   {"{{RING}}", "#ffd889"}, {"{{RINGOP}}", "0.55"}};
     for (int n = 1; n <= kNumbers; ++n) {
         std::string s = std::to_string(n);
         addCentred(bank, "sNormal" + s, 60, 44,
@@ -268,20 +281,20 @@ void addBoard(rt::SpriteBank& bank) {
 
 // ---- cards --------------------------------------------------------------------
 
-// Frames 0-11 sweep a light band across the label; 12-47 are the plain label,
-// one shared texture.
+// Frames 0-11 run a soft gleam along the label's top rim, above the words,
+// so that it never dims a letter; 12-47 are the plain label, one shared
+// texture.
 std::vector<SpriteFrame> labelFrames(const std::string& caption, Color c, bool dots) {
     SpriteLayer plate = svg("card_label.svg", {{"{{C}}", hex(c)}, {"{{DOTS}}", dots ? "1" : "0"}});
-    // The darkest hues are lifted a little so they read on the dark plate.
-    Color ink = luminance(c) < 0.15 ? mix(c, kWhite, 0.3) : c;
-    SpriteLayer words = text(caption, style::kHeading, ink, 75, 15);
+    // Hues too dark for the plate are lifted toward white just enough.
+    SpriteLayer words = text(caption, style::kHeading, style::readableOn(c, style::kLabelPlate, style::kReadable), 75, 15);
     std::vector<SpriteFrame> frames;
     for (int f = 0; f < 48; ++f) {
         SpriteFrame fr{{plate, words}};
         if (f < 12) {
-            double x = 10 + f * (130.0 / 11);
-            double op = 0.75 * std::sin(std::numbers::pi * (f + 0.5) / 12);
-            fr.layers.push_back(svg("shimmer.svg", {{"{{X}}", num(x)}, {"{{OP}}", num(op)}}));
+            double x = 30 + f * (90.0 / 11);
+            double op = 0.6 * std::sin(std::numbers::pi * (f + 0.5) / 12);
+            fr.layers.insert(fr.layers.begin() + 1, svg("shimmer.svg", {{"{{X}}", num(x)}, {"{{OP}}", num(op)}}));
         }
         frames.push_back(std::move(fr));
     }
@@ -334,14 +347,14 @@ void addScreens(rt::SpriteBank& bank) {
     constexpr float kBeside = 87;
     std::vector<SpriteFrame> denom;
     for (const char* d : {"1\u00a2", "2\u00a2", "5\u00a2", "10\u00a2", "25\u00a2", "50\u00a2", "$1"}) {
-        SpriteFrame f = button(kW, kH, {std::string("CREDIT ") + d}, false, style::kButton, kBeside);
+        SpriteFrame f = button(kW, kH, {std::string("CREDIT ") + d}, false, {style::kButton, kBeside});
         f.layers.insert(f.layers.begin() + 1, svg("coin_icon.svg"));
         denom.push_back(f);
     }
     addCentred(bank, "sDe1", kW, kH, denom);
     std::vector<SpriteFrame> music;
     for (bool on : {true, false}) {
-        SpriteFrame f = button(kW, kH, {on ? "MUSIC ON" : "MUSIC OFF"}, false, style::kButton, kBeside);
+        SpriteFrame f = button(kW, kH, {on ? "MUSIC ON" : "MUSIC OFF"}, false, {style::kButton, kBeside});
         f.layers.insert(f.layers.begin() + 1, icon("note_icon.svg", {{"{{SLASH}}", on ? "0" : "1"}}));
         music.push_back(f);
     }

@@ -1,10 +1,13 @@
 // Tamberlo: command line, the SDL back end and the loop.
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -42,10 +45,13 @@ int parse(int argc, char** argv, Args& a) {
         }
         if (arg == "--fullscreen") {
             a.fullscreen = true;
-        } else if (arg == "--data-dir" && i + 1 < argc) {
+        } else if (arg == "--data-dir" && i + 1 < argc && argv[i + 1][0] != '\0') {
             a.dataDir = argv[++i];
         } else if (arg.rfind("--data-dir=", 0) == 0 && arg.size() > 11) {
             a.dataDir = std::string(arg.substr(11));
+        } else if (arg == "--data-dir" || arg == "--data-dir=") {
+            std::fprintf(stderr, "tamberlo: --data-dir needs a folder\n%s", kUsage);
+            return 2;
         } else {
             std::fprintf(stderr, "tamberlo: unknown option '%s'\n%s", argv[i], kUsage);
             return 2;
@@ -54,21 +60,33 @@ int parse(int argc, char** argv, Args& a) {
     return 0;
 }
 
+// $XDG_DATA_HOME/tamberlo, or .local/share/tamberlo in the home folder:
+// $HOME, or the password database's when HOME is not set (as GLib does).
+// With no home folder at all, the current folder, and the player is told.
 std::string defaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/tamberlo";
     const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw != nullptr ? pw->pw_dir : nullptr;
+    }
     if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/tamberlo";
+    std::error_code ec;
+    const std::string here = std::filesystem::current_path(ec).string();
+    std::fprintf(stderr, "tamberlo: no home folder (HOME is not set and user %u has none); saving in %s\n",
+                 static_cast<unsigned>(::getuid()), ec ? "the current folder" : here.c_str());
     return ".";
 }
 
-// mkdir -p; a folder that cannot be made only means the settings are not saved.
-void makeDirs(const std::string& path) {
+// mkdir -p; the error of the first part that could not be made, or 0.
+int makeDirs(const std::string& path) {
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i != path.size() && path[i] != '/') continue;
         std::string part = path.substr(0, i);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return;
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return errno;
     }
+    return 0;
 }
 
 // The asset folder, with every file the game names in it; a game without
@@ -80,20 +98,25 @@ std::string assetDir(const rt::SpriteBank& sprites) {
     return dir;
 }
 
-// One copy of the game per data folder, so that two never overwrite each
-// other's money. False: another copy holds the folder.
-bool lockDataDir(const std::string& dir, rt::FileLock& lock) {
-    const std::string path = dir + "/savedata.ini.lock";
-    switch (lock.take(path)) {
+// One copy of the game per folder, so that two never overwrite each other's
+// money. False: the game must not start, as another copy holds the folder
+// or it cannot be locked. `unmade`: why the folder could not be made.
+bool lockFolder(const std::string& dir, rt::FileLock& lock, int unmade = 0) {
+    switch (lock.take(dir)) {
         case rt::FileLock::Taken: return true;
         case rt::FileLock::Busy:
             std::fprintf(stderr, "tamberlo: the game is already running on %s\n", dir.c_str());
             return false;
+        case rt::FileLock::Unsupported:
+            std::fprintf(stderr, "tamberlo: cannot lock %s (%s); a second copy of the game on this folder is not kept out\n",
+                         dir.c_str(), std::strerror(lock.error()));
+            return true;
         case rt::FileLock::Failed: break;
     }
-    std::fprintf(stderr, "tamberlo: cannot lock %s (%s); a second copy of the game on this folder is not kept out\n",
-                 path.c_str(), std::strerror(lock.error()));
-    return true;
+    const int err = unmade != 0 && (lock.error() == ENOENT || lock.error() == ENOTDIR) ? unmade : lock.error();
+    std::fprintf(stderr, "tamberlo: cannot lock %s (%s); not starting, as a second copy could overwrite this one's saves\n",
+                 dir.c_str(), std::strerror(err));
+    return false;
 }
 
 }  // namespace
@@ -102,9 +125,13 @@ int main(int argc, char** argv) {
     Args args;
     if (int st = parse(argc, argv, args); st != 0) return st < 0 ? 0 : st;
     const std::string dataDir = args.dataDir.empty() ? defaultDataDir() : args.dataDir;
-    makeDirs(dataDir);
-    rt::FileLock lock;
-    if (!lockDataDir(dataDir, lock)) return 1;
+    const std::string iniPath = dataDir + "/savedata.ini";
+    // The data folder, and the folder of the file itself when savedata.ini
+    // links elsewhere: two data folders linking one file are one to the lock.
+    rt::FileLock dataLock, fileLock;
+    if (!lockFolder(dataDir, dataLock, makeDirs(dataDir))) return 1;
+    const std::string fileDir = std::filesystem::path(rt::followLinks(iniPath)).parent_path().string();
+    if (!dataLock.holds(fileDir) && !lockFolder(fileDir, fileLock)) return 1;
 
     const tamberlo::Tables tables;
 
@@ -126,6 +153,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    tamberlo::SdlGame game(app, tables, dataDir + "/savedata.ini");
-    return app.run(game.session.runtime);
+    tamberlo::SdlGame game(app, tables, iniPath);
+    return game.play(app);
 }

@@ -72,6 +72,13 @@ struct SdlGame {
         reportSaves(session.settings, app);
         session.runtime.start(GameStart);
     }
+    // Plays until the game is quit, in whatever way; the last save is on
+    // the disk when it returns.
+    int play(rt::SdlApp& app) {
+        while (app.turn(session.runtime)) session.settings.poll();
+        session.settings.flush();
+        return 0;
+    }
     rt::Mt64Random random;
     Session session;
 };

@@ -15,6 +15,15 @@ CardState& card(GameState& s, int k) { return s.cards[static_cast<std::size_t>(k
 
 }  // namespace
 
+CardPlays cardPlays(const GameState& s) {
+    CardPlays plays{};
+    for (int k = 1; k <= kCards; ++k) {
+        const CardState& c = s.cards[static_cast<std::size_t>(k)];
+        plays[static_cast<std::size_t>(k)] = {c.bet, c.numberspicked, c.hit};
+    }
+    return plays;
+}
+
 // ---- The round ----------------------------------------------------------------
 
 int Round::speedDelay(int speedpick) {
@@ -86,12 +95,7 @@ void Round::settle() {
     GameState& st = s();
     Bankroll& b = st.bank;
     runtime().create<Crown>(g, layout::game::kCrown.x, layout::game::kCrown.y);
-    CardPlays plays{};
-    for (int k = 1; k <= kCards; ++k) {
-        const CardState& c = card(st, k);
-        plays[static_cast<std::size_t>(k)] = {c.bet, c.numberspicked, c.hit};
-    }
-    const Settlement paid = tamberlo::settle(plays, b.denom2, b.books());
+    const Settlement paid = tamberlo::settle(cardPlays(st), b.denom2, b.books());
     for (int k = 1; k <= kCards; ++k)
         if (card(st, k).bet > 0) card(st, k).paid = paid.paid[static_cast<std::size_t>(k)];
     b.setBooks(paid.books);

@@ -2,9 +2,13 @@
 // the clean-up of the balls and the win count-up.
 #pragma once
 
+#include "rules/books.hpp"
 #include "shell/game.hpp"
 
 namespace tamberlo {
+
+// The twenty cards as START and the settlement see them.
+CardPlays cardPlays(const GameState& s);
 
 // Runs a game on four timers, each step arming the next: draw ticks until
 // the end tick, the settlement one frame later, then the clean-up and the

@@ -20,7 +20,9 @@ bool StartRoll::refused() const {
         const CardState& c = st.cards[static_cast<std::size_t>(k)];
         if (c.bet > 0 && c.numberspicked < kMinSpots) return true;
     }
-    return false;
+    // Money the settings file could not hold back (only an edited file
+    // comes near it) would unbalance the books at the next start.
+    return !staysInRange(st.bank.books(), cardPlays(st), st.flow.bettotal, st.bank.denom2);
 }
 
 void StartRoll::onStep() {

@@ -1,5 +1,6 @@
 #include "rules/books.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "rules/paytable.hpp"
@@ -37,6 +38,27 @@ Settlement settle(const CardPlays& cards, Cents denom2, const Books& before) {
     }
     if (out.total * denom2 > b.allcardswin) b.allcardswin = out.total * denom2;
     return out;
+}
+
+Cents largestWin(const CardPlays& cards, Cents denom2) {
+    Cents most = 0;
+    for (int k = 1; k <= kCards; ++k) {
+        const CardPlay& c = cards[static_cast<std::size_t>(k)];
+        if (c.bet <= 0) continue;
+        int best = 0;
+        for (int hits = 0; hits <= c.spots; ++hits) best = std::max(best, paytable::multiplier(c.spots, hits));
+        most += static_cast<Cents>(c.bet) * best * denom2;
+    }
+    return most;
+}
+
+bool staysInRange(const Books& before, const CardPlays& cards, int bettotal, Cents denom2) {
+    // The stake only lowers the bankroll and the win/loss, a win only
+    // raises them; the best wins are at most one game's win.
+    const Books after = takeStake(before, bettotal, denom2).books;
+    const Cents win = largestWin(cards, denom2);
+    return after.overall >= -kMaxStoredCents && after.credit + win <= kMaxStoredCents &&
+           after.overall + win <= kMaxStoredCents;
 }
 
 }  // namespace tamberlo

@@ -17,6 +17,10 @@ struct Books {
     friend bool operator==(const Books&, const Books&) = default;
 };
 
+// The largest amount, in cents, that the settings file holds either way (a
+// trillion dollars): the game never takes a stored amount beyond it.
+inline constexpr Cents kMaxStoredCents = 100'000'000'000'000;
+
 // Play money added at START when the bankroll is below the line.
 inline constexpr Cents kRefillBelow = 50000;  // 500 dollars
 inline constexpr Cents kRefill = 500000;      // 5000 dollars
@@ -49,5 +53,12 @@ struct Settlement {
 // `denom2` cents per credit: each win goes to the bankroll and the win/loss
 // (START took the stakes from both) and may raise the best wins.
 Settlement settle(const CardPlays& cards, Cents denom2, const Books& before);
+
+// The most the cards can win in one game, in cents.
+Cents largestWin(const CardPlays& cards, Cents denom2);
+
+// Whether START may take the stake: after it, and after whatever the draw
+// pays, every stored amount is still within kMaxStoredCents.
+bool staysInRange(const Books& before, const CardPlays& cards, int bettotal, Cents denom2);
 
 }  // namespace tamberlo

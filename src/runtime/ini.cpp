@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -18,6 +21,20 @@
 namespace rt {
 
 namespace {
+
+// An index entry: the offset of a line's first character that is not
+// blank, this bit set for a section header.
+constexpr std::uint32_t kHeader = 0x80000000u;
+
+bool blank(char c) {
+    // A table: the scan of a file asks this of nearly every byte.
+    static constexpr auto kBlank = [] {
+        std::array<bool, 256> t{};
+        for (const char b : {' ', '\t', '\r', '\n', '\f', '\v'}) t[static_cast<unsigned char>(b)] = true;
+        return t;
+    }();
+    return kBlank[static_cast<unsigned char>(c)];
+}
 
 std::string_view trim(std::string_view s) {
     const char* ws = " \t\r\n\f\v";
@@ -40,18 +57,6 @@ std::string dirOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-// Follows symbolic links to the file they lead to, which need not exist.
-std::string followLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
-        if (n < 0 || n == static_cast<ssize_t>(sizeof buf)) return path;
-        std::string target(buf, static_cast<std::size_t>(n));
-        path = target.front() == '/' ? target : dirOf(path) + "/" + target;
-    }
-    return path;  // a loop: open() fails and says so
 }
 
 bool writeAll(int fd, const char* data, std::size_t len) {
@@ -88,9 +93,11 @@ IniFault faultOf(int err) {
 
 IniFault notRegular() { return {IniFault::NotRegularFile, "not a regular file"}; }
 IniFault tooLarge() { return {IniFault::TooLarge, "larger than 16 MB"}; }
+IniFault ownerNotKept() { return {IniFault::Permission, "its owner and group cannot be kept"}; }
 
-// The whole file into `data`; a missing file (or folder) is empty.
-IniFault readFile(const std::string& path, std::string& data) {
+// The whole file into `data`, in one buffer of its size; a missing file (or
+// folder) is empty. Nothing past `limit` is read.
+IniFault readFile(const std::string& path, std::int64_t limit, std::string& data) {
     // Non-blocking, so that a pipe in the file's place cannot stall the game.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? IniFault{} : faultOf(errno);
@@ -100,28 +107,62 @@ IniFault readFile(const std::string& path, std::string& data) {
         f = faultOf(errno);
     } else if (!S_ISREG(st.st_mode)) {
         f = notRegular();
-    } else if (st.st_size > FileIniStore::kMaxFileSize) {
+    } else if (st.st_size > limit) {
         f = tooLarge();
     } else {
-        char buf[65536];
+        // One byte more than it has, to see a file that grew meanwhile.
+        data.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t got = 0;
         for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (got == data.size()) {
+                if (static_cast<std::int64_t>(got) > limit) {
+                    f = tooLarge();
+                    break;
+                }
+                data.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(got) * 2, limit + 1)));
+            }
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 f = faultOf(errno);
                 break;
             }
             if (n == 0) break;
-            data.append(buf, static_cast<std::size_t>(n));
-            if (static_cast<std::int64_t>(data.size()) > FileIniStore::kMaxFileSize) {  // it grew meanwhile
-                f = tooLarge();
-                break;
-            }
+            got += static_cast<std::size_t>(n);
         }
+        data.resize(got);
     }
     ::close(fd);
-    if (f) data.clear();
+    if (f) data = std::string();
     return f;
+}
+
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// A new file "<path>.tmp-" and six letters, made with `mode` less the
+// umask; -1 with errno when none can be made.
+int createTemporary(const std::string& path, mode_t mode, std::string& name) {
+    static std::atomic<std::uint64_t> serial{0};
+    const char* letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::uint64_t seed = mix(now ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^ serial.fetch_add(1));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = path + ".tmp-";
+        std::uint64_t v = seed = mix(seed);
+        for (int i = 0; i < 6; ++i, v /= 62) candidate.push_back(letters[v % 62]);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            name = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -135,6 +176,17 @@ const char* stepName(WriteStep s) {
         case WriteStep::SyncDir: return "sync the folder";
     }
     return "?";
+}
+
+std::string followLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+        if (n < 0 || n == static_cast<ssize_t>(sizeof buf)) return path;
+        std::string target(buf, static_cast<std::size_t>(n));
+        path = target.front() == '/' ? target : dirOf(path) + "/" + target;
+    }
+    return path;  // a loop: open() fails and says so
 }
 
 std::string formatNumber(double value, int decimals) {
@@ -213,61 +265,58 @@ bool parseScaled(std::string_view text, int decimals, std::int64_t& out, bool& e
 
 IniFault writeFileAtomically(const std::string& path, const std::string& data, const WriteSeam& seam) {
     auto run = [&](WriteStep s, const std::function<int()>& step) { return seam ? seam(s, step) : step(); };
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return notRegular();
+    struct stat old {};
+    bool replacing = false;
+    if (::stat(path.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) return notRegular();
         // A file made read-only stays as the player made it.
         if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return faultOf(errno);
-        mode = st.st_mode & 07777;
+        replacing = true;
     } else if (errno != ENOENT) {
         return faultOf(errno);
     }
 
-    std::string tmpl = path + ".tmp-XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
+    std::string name;
     int fd = -1;
-    auto fail = [&](int err) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(name.data());
-        }
-        return faultOf(err);
+    auto fail = [&](IniFault f) {
+        if (fd >= 0) ::close(fd);
+        if (!name.empty()) ::unlink(name.c_str());
+        return f;
     };
+    // A new file is made as any program makes one, 0666 less the umask; the
+    // one that replaces a file is private until it has that file's owner
+    // and mode, before it holds anything.
     if (run(WriteStep::CreateTemp, [&] {
-            fd = ::mkstemp(name.data());
+            fd = createTemporary(path, replacing ? 0600 : 0666, name);
             return fd < 0 ? -1 : 0;
         }) != 0)
-        return fail(errno);
-    if (run(WriteStep::WriteData, [&] { return writeAll(fd, data.data(), data.size()) ? 0 : -1; }) != 0)
-        return fail(errno);
-    if (::fchmod(fd, mode) != 0) { /* the private mode of a new temporary stays; not fatal */
+        return fail(faultOf(errno));
+    if (replacing) {
+        struct stat made {};
+        if (::fstat(fd, &made) != 0) return fail(faultOf(errno));
+        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+            return fail(ownerNotKept());
+        if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(faultOf(errno));
     }
-    if (run(WriteStep::Sync, [&] { return ::fsync(fd); }) != 0) return fail(errno);
+    if (run(WriteStep::WriteData, [&] { return writeAll(fd, data.data(), data.size()) ? 0 : -1; }) != 0)
+        return fail(faultOf(errno));
+    if (run(WriteStep::Sync, [&] { return ::fsync(fd); }) != 0) return fail(faultOf(errno));
     const int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) {
-        const int err = errno;
-        ::unlink(name.data());
-        return faultOf(err);
-    }
-    if (run(WriteStep::Rename, [&] { return ::rename(name.data(), path.c_str()); }) != 0) {
-        const int err = errno;
-        ::unlink(name.data());
-        return faultOf(err);
-    }
-    // The new file is in place; a folder that cannot be synced only makes
-    // the rename less durable, so the write still counts as done.
-    (void)run(WriteStep::SyncDir, [&] {
-        const int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd < 0) return -1;
-        const int r = ::fsync(dfd);
-        const int err = errno;
-        ::close(dfd);
-        errno = err;
-        return r;
-    });
+    if (closed != 0) return fail(faultOf(errno));
+    if (run(WriteStep::Rename, [&] { return ::rename(name.c_str(), path.c_str()); }) != 0) return fail(faultOf(errno));
+    // The new file is in place, but until the folder is synced a power loss
+    // may bring the old one back: that is a save that failed.
+    if (run(WriteStep::SyncDir, [&] {
+            const int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dfd < 0) return -1;
+            const int r = ::fsync(dfd);
+            const int err = errno;
+            ::close(dfd);
+            errno = err;
+            return r;
+        }) != 0)
+        return faultOf(errno);
     return {};
 }
 
@@ -275,10 +324,14 @@ FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-FileLock::Outcome FileLock::take(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    // A lock file left in a folder that is now read-only still locks.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FileLock::Outcome FileLock::outcomeOf(int err) {
+    if (err == EWOULDBLOCK) return Busy;
+    if (err == ENOLCK || err == EOPNOTSUPP) return Unsupported;
+    return Failed;
+}
+
+FileLock::Outcome FileLock::take(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error_ = errno;
         return Failed;
@@ -286,12 +339,21 @@ FileLock::Outcome FileLock::take(const std::string& path) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error_ = errno;
         ::close(fd);
-        return error_ == EWOULDBLOCK ? Busy : Failed;
+        return outcomeOf(error_);
     }
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+    error_ = 0;
     return Taken;
 }
+
+bool FileLock::holds(const std::string& folder) const {
+    struct stat held {}, other {};
+    return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(folder.c_str(), &other) == 0 && held.st_dev == other.st_dev &&
+           held.st_ino == other.st_ino;
+}
+
+// ---- The store --------------------------------------------------------------
 
 FileIniStore::FileIniStore(const std::string& path) : path_(followLinks(path)) {}
 
@@ -313,122 +375,304 @@ void FileIniStore::removeStaleTemporaries() const {
     }
 }
 
-bool FileIniStore::open() {
-    removeStaleTemporaries();
-    lines_.clear();
-    dirty_ = false;
-    endsWithNewline_ = true;
-    byteOrderMark_ = false;
-    std::string data;
-    fault_ = readFile(path_, data);
-    readable_ = !fault_;
-    if (!readable_) return false;
-    endsWithNewline_ = data.empty() || data.back() == '\n';
-    // Some editors begin a UTF-8 file with a byte-order mark; it is kept.
-    if (data.rfind("\xEF\xBB\xBF", 0) == 0) {
-        byteOrderMark_ = true;
-        data.erase(0, 3);
+std::int64_t FileIniStore::readLimit() const {
+    // Every line end a CR LF, a blank line before each header.
+    std::int64_t room = 0;
+    std::vector<std::string_view> sections;
+    for (const IniKey& k : own_) {
+        room += static_cast<std::int64_t>(k.key.size() + k.longestValue) + 3;
+        if (std::find(sections.begin(), sections.end(), k.section) != sections.end()) continue;
+        sections.push_back(k.section);
+        room += static_cast<std::int64_t>(k.section.size()) + 6;
     }
-
-    std::string section;
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        std::size_t nl = data.find('\n', pos);
-        std::size_t end = nl == std::string::npos ? data.size() : nl;
-        Line line;
-        line.text = data.substr(pos, end - pos);
-        if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
-        std::string_view t = trim(line.text);
-        if (!t.empty() && t.front() == '[') {
-            auto close = t.find(']');
-            if (close != std::string_view::npos) section = std::string(trim(t.substr(1, close - 1)));
-            line.section = section;
-        } else {
-            line.section = section;
-            auto eq = t.find('=');
-            if (!t.empty() && t.front() != ';' && t.front() != '#' && eq != std::string_view::npos) {
-                line.key = std::string(trim(t.substr(0, eq)));
-                line.value = std::string(trim(t.substr(eq + 1)));
-            }
-        }
-        lines_.push_back(std::move(line));
-        pos = end + 1;
-    }
-    return true;
+    return std::min<std::int64_t>(kMaxFileSize + room, INT32_MAX);
 }
 
-int FileIniStore::findKey(std::string_view section, std::string_view key) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (!lines_[i].key.empty() && lines_[i].section == section && lines_[i].key == key) return static_cast<int>(i);
+bool FileIniStore::open() {
+    text_ = std::string();
+    lines_ = {};
+    edits_.clear();
+    dirty_ = false;
+    byteOrderMark_ = false;
+    crlf_ = false;
+    try {
+        removeStaleTemporaries();
+        fault_ = readFile(path_, readLimit(), text_);
+        if (!fault_) {
+            const auto size = static_cast<std::int64_t>(text_.size());
+            // Some editors begin a UTF-8 file with a byte-order mark; it is kept.
+            if (text_.starts_with("\xEF\xBB\xBF")) {
+                byteOrderMark_ = true;
+                text_.erase(0, 3);
+            }
+            if (!parse(size)) fault_ = tooLarge();
+        }
+    } catch (...) {
+        // Nothing but memory can run out here; the file stays as it is.
+        fault_ = faultOf(ENOMEM);
+    }
+    readable_ = !fault_;
+    if (!readable_) {
+        text_ = std::string();
+        lines_ = {};
+        byteOrderMark_ = false;
+        crlf_ = false;
+    }
+    return readable_;
+}
+
+// Indexes the headers and key lines; false when the file is larger than
+// the cap without the caller's own lines.
+bool FileIniStore::parse(std::int64_t fileSize) {
+    const char* d = text_.data();
+    const std::size_t n = text_.size();
+    // Calls `entry` for each header and key line, in order.
+    const auto scan = [&](auto&& entry) {
+        std::size_t pos = 0;
+        while (pos < n) {
+            while (pos < n && blank(d[pos])) ++pos;  // blank lines, and the blanks that begin one
+            if (pos >= n) break;
+            const std::size_t at = pos;
+            const void* nl = std::memchr(d + at, '\n', n - at);
+            const std::size_t end = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - d) : n;
+            if (d[at] == '[') {
+                if (std::memchr(d + at, ']', end - at) != nullptr) entry(static_cast<std::uint32_t>(at) | kHeader);
+            } else if (d[at] != ';' && d[at] != '#' && d[at] != '=' && std::memchr(d + at, '=', end - at) != nullptr) {
+                entry(static_cast<std::uint32_t>(at));
+            }
+            pos = end + 1;
+        }
+    };
+    // Counted first, so that the index takes what it holds and no more.
+    std::size_t entries = 0;
+    scan([&](std::uint32_t) { ++entries; });
+    lines_.reserve(entries);
+    scan([&](std::uint32_t e) { lines_.push_back(e); });
+    crlf_ = false;
+    for (const char* nl = static_cast<const char*>(std::memchr(d, '\n', n)); nl != nullptr;
+         nl = static_cast<const char*>(std::memchr(nl + 1, '\n', static_cast<std::size_t>(d + n - nl - 1)))) {
+        crlf_ = nl > d && nl[-1] == '\r';
+        if (!crlf_) break;
+    }
+    std::int64_t foreign = fileSize - ownBytes();
+    if (n > 0 && d[n - 1] != '\n') foreign += crlf_ ? 2 : 1;
+    return foreign <= kMaxFileSize;
+}
+
+std::size_t FileIniStore::lineStart(std::size_t at) const {
+    const std::size_t nl = at == 0 ? std::string::npos : text_.rfind('\n', at - 1);
+    return nl == std::string::npos ? 0 : nl + 1;
+}
+
+std::size_t FileIniStore::lineEnd(std::size_t at) const {
+    const std::size_t nl = text_.find('\n', at);
+    return nl == std::string::npos ? text_.size() : nl + 1;
+}
+
+std::string_view FileIniStore::headerName(std::size_t at) const {
+    const std::string_view t(text_);
+    return trim(t.substr(at + 1, t.find(']', at) - at - 1));
+}
+
+std::string_view FileIniStore::keyName(std::size_t at) const {
+    const std::string_view t(text_);
+    return trim(t.substr(at, t.find('=', at) - at));
+}
+
+std::string_view FileIniStore::valueText(std::size_t at) const {
+    const std::string_view t(text_);
+    const std::size_t eq = t.find('=', at) + 1;
+    return trim(t.substr(eq, lineEnd(at) - eq));
+}
+
+long FileIniStore::findLine(std::string_view section, std::string_view key) const {
+    bool in = section.empty();  // keys before the first header
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::size_t at = lines_[i] & ~kHeader;
+        if ((lines_[i] & kHeader) != 0)
+            in = headerName(at) == section;
+        else if (in && keyName(at) == key)
+            return static_cast<long>(i);
+    }
     return -1;
 }
 
+// The lines of the caller's own keys and the first header of each of their
+// sections, with a blank line just before it: all that a save may change.
+std::int64_t FileIniStore::ownBytes() const {
+    std::int64_t bytes = 0;
+    std::vector<std::string_view> sections;
+    for (const IniKey& k : own_) {
+        if (const long i = findLine(k.section, k.key); i >= 0) {
+            const std::size_t at = lines_[static_cast<std::size_t>(i)];
+            bytes += static_cast<std::int64_t>(lineEnd(at) - lineStart(at));
+        }
+        if (std::find(sections.begin(), sections.end(), k.section) == sections.end()) sections.push_back(k.section);
+    }
+    for (std::string_view s : sections) {
+        const auto header = std::find_if(lines_.begin(), lines_.end(), [&](std::uint32_t e) {
+            return (e & kHeader) != 0 && headerName(e & ~kHeader) == s;
+        });
+        if (header == lines_.end()) continue;
+        const std::size_t at = *header & ~kHeader, start = lineStart(at);
+        bytes += static_cast<std::int64_t>(lineEnd(at) - start);
+        if (start == 0) continue;
+        const std::size_t before = lineStart(start - 1);
+        if (trim(std::string_view(text_).substr(before, start - before)).empty())
+            bytes += static_cast<std::int64_t>(start - before);
+    }
+    return bytes;
+}
+
+const FileIniStore::Edit* FileIniStore::findEdit(std::string_view section, std::string_view key) const {
+    for (const Edit& e : edits_)
+        if (e.section == section && e.key == key) return &e;
+    return nullptr;
+}
+
+std::string_view FileIniStore::value(std::string_view section, std::string_view key, bool& found) const {
+    found = true;
+    if (const Edit* e = findEdit(section, key)) return e->value;
+    if (const long i = findLine(section, key); i >= 0) return valueText(lines_[static_cast<std::size_t>(i)]);
+    found = false;
+    return {};
+}
+
 double FileIniStore::readNumber(std::string_view section, std::string_view key, double def) const {
-    int i = findKey(section, key);
+    bool found = false;
+    const std::string_view text = value(section, key, found);
     double v = def;
-    if (i < 0 || !parseNumber(lines_[static_cast<std::size_t>(i)].value, v)) return def;
+    if (!found || !parseNumber(text, v)) return def;
     return v;
 }
 
 std::optional<std::int64_t> FileIniStore::readScaled(std::string_view section, std::string_view key, int decimals,
                                                      bool* exact) const {
-    const int i = findKey(section, key);
+    bool found = false;
+    const std::string_view text = value(section, key, found);
     std::int64_t v = 0;
     bool e = true;
-    if (i < 0 || !parseScaled(lines_[static_cast<std::size_t>(i)].value, decimals, v, e)) return std::nullopt;
+    if (!found || !parseScaled(text, decimals, v, e)) return std::nullopt;
     if (exact != nullptr) *exact = e;
     return v;
 }
 
 void FileIniStore::writeNumber(std::string_view section, std::string_view key, double value, int decimals) {
     std::string text = formatNumber(value, decimals);
-    std::string lineText(key);
-    lineText.push_back('=');
-    lineText.append(text);
-    Line made{std::move(lineText), std::string(section), std::string(key), text};
-    int i = findKey(section, key);
-    if (i >= 0) {
-        lines_[static_cast<std::size_t>(i)] = std::move(made);
-        dirty_ = true;
-        return;
-    }
-    // After the last non-blank line of the section, or a new section at the end.
-    int last = -1;
-    bool header = false;
-    for (std::size_t j = 0; j < lines_.size(); ++j) {
-        if (lines_[j].section != section) continue;
-        std::string_view t = trim(lines_[j].text);
-        if (!t.empty()) last = static_cast<int>(j);
-        header = header || (!t.empty() && t.front() == '[');
-    }
-    if (!header && !section.empty()) {
-        if (!lines_.empty() && !trim(lines_.back().text).empty()) lines_.push_back({"", lines_.back().section, "", ""});
-        std::string head(1, '[');
-        head.append(section);
-        head.push_back(']');
-        lines_.push_back({std::move(head), std::string(section), "", ""});
-        lines_.push_back(std::move(made));
-    } else {
-        lines_.insert(lines_.begin() + (last + 1), std::move(made));
-    }
     dirty_ = true;
+    for (Edit& e : edits_)
+        if (e.section == section && e.key == key) {
+            e.value = std::move(text);
+            return;
+        }
+    edits_.push_back({std::string(section), std::string(key), std::move(text)});
 }
 
 std::string FileIniStore::render() const {
+    const std::string_view eol = crlf_ ? "\r\n" : "\n";
     std::string out = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        out += lines_[i].text;
-        if (i + 1 < lines_.size() || endsWithNewline_ || dirty_) out += '\n';
+    const std::size_t body = out.size();
+    if (edits_.empty()) return out + text_;
+    auto lineOf = [&](const Edit& e) {
+        std::string s = e.key;
+        s += '=';
+        s += e.value;
+        s += eol;
+        return s;
+    };
+    // A key in the file takes the place of its first line. The others go
+    // after the last line of their section that is not blank, in the order
+    // first written; a section the file lacks is added at its end.
+    struct Splice {
+        std::size_t from, to;
+        std::string text;
+    };
+    std::vector<Splice> splices;
+    std::vector<const Edit*> added;
+    for (const Edit& e : edits_) {
+        if (const long i = findLine(e.section, e.key); i >= 0) {
+            const std::size_t at = lines_[static_cast<std::size_t>(i)];
+            splices.push_back({lineStart(at), lineEnd(at), lineOf(e)});
+        } else {
+            added.push_back(&e);
+        }
     }
+    std::vector<std::pair<std::string_view, std::string>> newSections;
+    std::vector<std::string_view> sections;
+    for (const Edit* e : added) {
+        if (std::find(sections.begin(), sections.end(), e->section) != sections.end()) continue;
+        sections.push_back(e->section);
+        std::string lines;
+        for (const Edit* f : added)
+            if (f->section == e->section) lines += lineOf(*f);
+        // The section's last stretch: from its last header (or the start of
+        // the file, for keys before any header) to the next header.
+        long header = -1;
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if ((lines_[i] & kHeader) != 0 && headerName(lines_[i] & ~kHeader) == e->section) header = static_cast<long>(i);
+        if (header < 0 && !e->section.empty()) {
+            newSections.emplace_back(e->section, std::move(lines));
+            continue;
+        }
+        const std::size_t from = header < 0 ? 0 : lineStart(lines_[static_cast<std::size_t>(header)] & ~kHeader);
+        std::size_t to = text_.size();
+        for (auto i = static_cast<std::size_t>(header + 1); i < lines_.size(); ++i)
+            if ((lines_[i] & kHeader) != 0) {
+                to = lineStart(lines_[i] & ~kHeader);
+                break;
+            }
+        std::size_t last = to;
+        while (last > from && blank(text_[last - 1])) --last;
+        const std::size_t at = last == from ? from : lineEnd(last - 1);
+        splices.push_back({at, at, std::move(lines)});
+    }
+    std::stable_sort(splices.begin(), splices.end(),
+                     [](const Splice& a, const Splice& b) { return a.from != b.from ? a.from < b.from : a.to < b.to; });
+
+    // The last line gets a line end before anything follows it.
+    auto endLine = [&] {
+        if (out.size() > body && out.back() != '\n') out += eol;
+    };
+    std::size_t extra = 0;
+    for (const Splice& s : splices) extra += s.text.size() + eol.size();
+    for (const auto& [name, lines] : newSections) extra += name.size() + lines.size() + 4 + 3 * eol.size();
+    out.reserve(body + text_.size() + extra + eol.size());
+    std::size_t pos = 0;
+    for (const Splice& s : splices) {
+        out.append(text_, pos, s.from - pos);
+        if (s.from == s.to) endLine();
+        out += s.text;
+        pos = s.to;
+    }
+    out.append(text_, pos, std::string::npos);
+    for (const auto& [name, lines] : newSections) {
+        endLine();
+        // A blank line between the last line and the new header.
+        if (out.size() > body) {
+            const std::string_view done = std::string_view(out).substr(body, out.size() - body - 1);
+            const std::size_t nl = done.rfind('\n');
+            if (!trim(nl == std::string_view::npos ? done : done.substr(nl + 1)).empty()) out += eol;
+        }
+        out += '[';
+        out += name;
+        out += ']';
+        out += eol;
+        out += lines;
+    }
+    endLine();
     return out;
 }
 
-bool FileIniStore::close() {
+bool FileIniStore::save() {
     if (!dirty_) return true;
     dirty_ = false;
     // What could not be read is never written over.
     if (!readable_) return false;
-    fault_ = writeFileAtomically(path_, render(), seam);
+    try {
+        fault_ = writeFileAtomically(path_, render(), seam);
+    } catch (...) {
+        fault_ = faultOf(ENOMEM);
+    }
     return !fault_;
 }
 

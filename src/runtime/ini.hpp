@@ -1,17 +1,21 @@
-// INI store: open a file, read numbers, write numbers, close.
+// INI store: read a file once, read numbers from it, write numbers, save.
 //
-// The file is read whole at open and kept as its lines, so that keys,
-// sections and comments the caller never touches survive a write. close()
-// replaces the file atomically when something was written: a temporary
-// file in the same folder, written and synced, renamed over the old one,
-// then the folder synced so that the rename reaches the disk too. A kill at
-// any instant leaves the old file or the new one.
+// open() reads the file whole and keeps its text, with an index of its
+// section headers and key lines alone (four bytes a line), so that loading
+// costs memory in proportion to the file and nothing per blank line or
+// section name. Keys, sections, comments and line ends the caller never
+// touches survive a save byte for byte. save() writes the text as read with
+// every number written since open() spliced in, atomically: a temporary file
+// in the same folder, written and synced, renamed over the old one, then the
+// folder synced so that the rename reaches the disk too. A kill at any
+// instant leaves the old file or the new one.
 //
 // Only a missing file reads as empty. A file that is there but cannot be
-// read (no permission, too large, not a regular file) is never replaced:
-// open() says so, and close() then refuses to write.
+// read (no permission, too large, not a regular file, no memory for it) is
+// never replaced: open() says so, and save() then refuses to write.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,15 +33,28 @@ struct IniFault {
     explicit operator bool() const { return kind != None; }
 };
 
+// A key the caller writes, with the length of the longest value it ever
+// writes there.
+struct IniKey {
+    std::string section;
+    std::string key;
+    std::size_t longestValue = 0;
+};
+
 class IniStore {
 public:
     virtual ~IniStore() = default;
+    // The caller's own keys, before open(): their lines, and the headers of
+    // their sections, do not count towards the size limit, and the limit
+    // keeps room for them as the caller writes them. So a file that was
+    // read stays readable after any number of saves.
+    virtual void ownKeys(std::vector<IniKey> keys) = 0;
     // Reads the file. A missing file reads as empty; false when the file is
-    // there but cannot be read: it reads as empty and close() will not
+    // there but cannot be read: it reads as empty and save() will not
     // write over it.
     virtual bool open() = 0;
     // The number under section/key, or `def` when the key is missing or its
-    // value is not a finite number.
+    // value is not a finite number. A number written since open() counts.
     virtual double readNumber(std::string_view section, std::string_view key, double def) const = 0;
     // The number under section/key times 10^decimals, rounded half away
     // from zero on its decimal text (so "12.345" with 2 gives 1235); empty
@@ -47,10 +64,12 @@ public:
                                                    bool* exact = nullptr) const = 0;
     // decimals < 0: the shortest text that reads back as the same double.
     virtual void writeNumber(std::string_view section, std::string_view key, double value, int decimals = -1) = 0;
-    // Writes the file if anything changed; false when that failed (the
-    // caller goes on with the values in memory).
-    virtual bool close() = 0;
-    // Why the last open() or close() failed.
+    // Writes the file as read with every number written since open(), if
+    // anything was written since the last save; false when that failed
+    // (the caller goes on with the values in memory, and the next save
+    // writes them all again).
+    virtual bool save() = 0;
+    // Why the last open() or save() failed.
     virtual const IniFault& fault() const = 0;
     // The file, for messages.
     virtual const std::string& path() const = 0;
@@ -62,49 +81,67 @@ const char* stepName(WriteStep s);
 
 // Runs one step of an atomic replace: `step` does the system call and
 // returns 0, or -1 with errno set. Tests put one in to see the steps in
-// order, to fail one with a chosen errno, or to stop a killed writer there.
+// order, to fail one with a chosen errno, to slow one down, or to stop a
+// killed writer there.
 using WriteSeam = std::function<int(WriteStep, const std::function<int()>& step)>;
 
 class FileIniStore : public IniStore {
 public:
-    // A symbolic link at `path` is followed here, once: writes replace the
+    // A symbolic link at `path` is followed here, once: saves replace the
     // file it leads to and leave the link alone.
     explicit FileIniStore(const std::string& path);
+    void ownKeys(std::vector<IniKey> keys) override { own_ = std::move(keys); }
     bool open() override;
     double readNumber(std::string_view section, std::string_view key, double def) const override;
     std::optional<std::int64_t> readScaled(std::string_view section, std::string_view key, int decimals,
                                            bool* exact = nullptr) const override;
     void writeNumber(std::string_view section, std::string_view key, double value, int decimals = -1) override;
-    bool close() override;
+    bool save() override;
     const IniFault& fault() const override { return fault_; }
     const std::string& path() const override { return path_; }
 
     WriteSeam seam;
-    // The text that close() would write.
+    // The text that save() would write.
     std::string render() const;
     // Temporary files of a killed writer older than this are removed at
     // open; younger ones may belong to a writer still at work.
     static constexpr int kStaleTemporarySeconds = 60;
-    // Larger files are not settings files of ours.
+    // A file with more bytes than this, besides the lines of the caller's
+    // own keys and sections, is not a settings file of ours. The bytes are
+    // counted as if the file ended with a line end, since a save adds one.
     static constexpr std::int64_t kMaxFileSize = 16 * 1024 * 1024;
+    // What open() reads at most: the cap and room for every line of the
+    // caller's own keys at their longest.
+    std::int64_t readLimit() const;
 
 private:
-    struct Line {
-        std::string text;     // the line as read (or as made)
-        std::string section;  // the section it belongs to
-        std::string key;      // empty unless a key=value line
-        std::string value;    // raw value text
+    struct Edit {
+        std::string section, key, value;
     };
-    int findKey(std::string_view section, std::string_view key) const;
+    // A line of the text: `at` is its first character that is not blank.
+    std::size_t lineStart(std::size_t at) const;
+    std::size_t lineEnd(std::size_t at) const;  // past its line end
+    std::string_view headerName(std::size_t at) const;
+    std::string_view keyName(std::size_t at) const;
+    std::string_view valueText(std::size_t at) const;
+    // The entry of the first key line of section/key, or -1.
+    long findLine(std::string_view section, std::string_view key) const;
+    const Edit* findEdit(std::string_view section, std::string_view key) const;
+    std::string_view value(std::string_view section, std::string_view key, bool& found) const;
+    bool parse(std::int64_t fileSize);
+    std::int64_t ownBytes() const;
     void removeStaleTemporaries() const;
 
     std::string path_;
-    std::vector<Line> lines_;
+    std::vector<IniKey> own_;
+    std::string text_;                 // the file as read, without a byte-order mark
+    std::vector<std::uint32_t> lines_;  // headers and key lines, in order
+    std::vector<Edit> edits_;          // written since open(), in the order first written
     IniFault fault_;
-    bool readable_ = true;
+    bool readable_ = false;  // until open() has read it
     bool dirty_ = false;
-    bool endsWithNewline_ = true;
     bool byteOrderMark_ = false;
+    bool crlf_ = false;  // every line of the file ends in CR LF
 };
 
 // Formats a number the way the store writes it.
@@ -116,25 +153,35 @@ bool parseNumber(std::string_view text, double& out);
 // rounded half away from zero on the decimal digits themselves.
 bool parseScaled(std::string_view text, int decimals, std::int64_t& out, bool& exact);
 
+// Follows symbolic links to the file they lead to, which need not exist.
+std::string followLinks(std::string path);
+
 // Writes `data` to `path` through a temporary file and a rename, keeping the
-// permission bits of the file it replaces. Refuses to replace what is not a
-// regular file, or a file this process may not write. Used by the store;
-// public for tests.
+// owner, group and permission bits of the file it replaces; a new file gets
+// 0666 less the umask. Refuses to replace what is not a regular file, a
+// file this process may not write, or one whose owner it cannot keep. A
+// folder that cannot be synced after the rename fails the write too. Used
+// by the store; public for tests.
 IniFault writeFileAtomically(const std::string& path, const std::string& data, const WriteSeam& seam = {});
 
-// An exclusive lock on a file, held until destroyed or the process ends
+// An exclusive lock on a folder, held until destroyed or the process ends
 // (the kernel drops it when the process dies). One copy of the game per
-// data folder.
+// data folder. The folder itself is locked, opened read-only: nothing in
+// it can be deleted, replaced or made unreadable to undo the lock.
 class FileLock {
 public:
-    enum Outcome { Taken, Busy, Failed };
+    // Unsupported: the file system has no locks (ENOLCK, EOPNOTSUPP).
+    enum Outcome { Taken, Busy, Unsupported, Failed };
     FileLock() = default;
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    // Creates the file when missing. Failed carries errno in error().
-    Outcome take(const std::string& path);
+    // Busy, Unsupported and Failed carry errno in error().
+    Outcome take(const std::string& folder);
+    // Whether the lock taken is on `folder`, under any of its names.
+    bool holds(const std::string& folder) const;
     int error() const { return error_; }
+    static Outcome outcomeOf(int err);
 
 private:
     int fd_ = -1;

@@ -191,7 +191,9 @@ void Runtime::tick(const FrameInput& in) {
 }
 
 void Runtime::draw() {
-    if (screen_ >= 0) drawPass();
+    // A frame that asked for another screen keeps the picture before it:
+    // its handlers may already have left the records for the next screen.
+    if (screen_ >= 0 && !hasPending_) drawPass();
 }
 
 void Runtime::timerPass() {

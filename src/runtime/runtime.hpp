@@ -121,7 +121,8 @@ public:
     // frame's passes and its sounds. The frame stays open, so that draw()
     // shows it as its handlers left it, until the next tick() or finish().
     void tick(const FrameInput& in);
-    // Draws the current state; changes nothing the game reads.
+    // Draws the current state; changes nothing the game reads. Draws
+    // nothing once a screen switch is pending: the last picture stays.
     void draw();
     // Ends the open frame, if any.
     void finish();

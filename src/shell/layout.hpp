@@ -77,7 +77,7 @@ inline constexpr Pos kMarked{22, 50};
 inline constexpr Pos kCardWin{22, 70};
 inline constexpr Pos kWinReadout{22, 548};
 inline constexpr Pos kBetLine{400, 548};   // centre
-inline constexpr Pos kBankroll{920, 542};  // right end
+inline constexpr Pos kBankroll{920, 548};  // right end, on the bet line's baseline
 inline constexpr Pos kPrompt{597.5f, 321}; // centre, in the gap between the board's halves
 // The rule between the board's halves: two pieces that leave the middle to
 // the prompt, each ending in a small diamond.
@@ -109,7 +109,9 @@ inline constexpr float kHeaderY = 71;
 inline constexpr float kRowTop = 114;
 inline constexpr float kRowPitch = 42;
 inline constexpr float kLabelX = 100;
-inline constexpr float kRuleStart = 120;
+// Strike rules start where the HITS column ends: at its divider, a line of
+// 1 px on the grid's left edge.
+inline constexpr float kRuleStart = kGridLeft + 0.5f;
 inline constexpr float kTopPrizeShift = 6;
 inline constexpr float columnX(int spots) { return kGridLeft + kColumnWidth * static_cast<float>(spots - 1) + kColumnWidth / 2; }
 inline constexpr float rowMid(int hits) { return kRowTop + kRowPitch * static_cast<float>(hits - 1) + kRowPitch / 2; }

@@ -1,7 +1,9 @@
 #include "shell/settings.hpp"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -12,14 +14,14 @@ namespace {
 constexpr const char* kPrefs = "prefs";
 constexpr const char* kMoney = "fakemoney";
 constexpr Cents kStartCredit = 500000;
+constexpr const char* kPrefKeys[] = {"denom", "music", "theme", "speedpick", "showcredits"};
+constexpr const char* kMoneyKeys[] = {"credit", "overall", "bestwin", "allcardswin"};
 
 // A whole number in [lo, hi], or 0 (missing).
 int whole(double v, double lo, double hi) {
     if (v != std::floor(v) || v < lo || v > hi) return 0;
     return static_cast<int>(v);
 }
-
-constexpr Cents kMaxStoredCents = static_cast<Cents>(kMaxStoredDollars * 100);
 
 // A money key in cents, rounded to the cent; 0 and false when missing or
 // out of the range the game can hold. `rounded`: it had more decimals.
@@ -36,44 +38,102 @@ bool readCents(const rt::IniStore& ini, const char* key, Cents& out, bool& round
 
 }  // namespace
 
-Settings::Settings(std::unique_ptr<rt::IniStore> store) : store_(std::move(store)) {}
-
-void Settings::put(const char* section, const char* key, double value, int decimals) {
-    for (auto& p : pending_)
-        if (p.section == section && std::string_view(p.key) == key) {
-            p.value = value;
-            p.decimals = decimals;
-            return;
-        }
-    pending_.push_back({section, key, value, decimals});
+Settings::Settings(std::unique_ptr<rt::IniStore> store) : store_(std::move(store)), path_(store_->path()) {
+    // What the game writes at its longest: any whole number, and money to
+    // the edge of the range.
+    const std::size_t pref = rt::formatNumber(INT_MIN, -1).size();
+    const std::size_t money = rt::formatNumber(-kMaxStoredDollars, 2).size();
+    std::vector<rt::IniKey> own;
+    for (const char* k : kPrefKeys) own.push_back({kPrefs, k, pref});
+    for (const char* k : kMoneyKeys) own.push_back({kMoney, k, money});
+    store_->ownKeys(std::move(own));
+    writer_ = std::thread([this] { writeLoop(); });
 }
 
-void Settings::report(const char* what, const char* consequence) {
-    const unsigned bit = 1u << store_->fault().kind;
+Settings::~Settings() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+}
+
+void Settings::put(const char* section, const char* key, double value, int decimals) {
+    for (auto& v : written_)
+        if (v.section == section && std::string_view(v.key) == key) {
+            v.value = value;
+            v.decimals = decimals;
+            return;
+        }
+    written_.push_back({section, key, value, decimals});
+}
+
+void Settings::report(const char* what, const rt::IniFault& fault, const char* consequence) {
+    const unsigned bit = 1u << fault.kind;
     if ((told_ & bit) != 0) return;
     told_ |= bit;
-    if (tell) tell(std::string(what) + " " + store_->path() + " (" + store_->fault().reason + "); " + consequence);
+    if (tell) tell(std::string(what) + " " + path_ + " (" + fault.reason + "); " + consequence);
 }
 
 void Settings::commit() {
-    bool ok = false;
-    if (!readOnly_) {
-        store_->open();  // a file that cannot be read makes close() refuse
-        for (const auto& p : pending_) store_->writeNumber(p.section, p.key, p.value, p.decimals);
-        ok = store_->close();
-        if (ok) pending_.clear();
-        if (!ok) report("cannot save", "progress is not being saved");
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        next_ = written_;
     }
-    saving_ = ok;
-    if (afterWrite) afterWrite(ok);
+    changed_.notify_all();
+}
+
+void Settings::writeLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return next_.has_value() || stop_; });
+        if (!next_) return;
+        const std::vector<Value> values = std::move(*next_);
+        next_.reset();
+        busy_ = true;
+        lock.unlock();
+        Done d;
+        try {
+            for (const Value& v : values) store_->writeNumber(v.section, v.key, v.value, v.decimals);
+            d.ok = store_->save();  // refuses a file that could not be read
+            d.fault = store_->fault();
+        } catch (...) {
+            d.fault = {rt::IniFault::Io, std::strerror(ENOMEM)};
+        }
+        lock.lock();
+        busy_ = false;
+        done_.push_back(std::move(d));
+        changed_.notify_all();
+    }
+}
+
+void Settings::poll() {
+    std::vector<Done> done;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        done.swap(done_);
+    }
+    for (const Done& d : done) {
+        if (!d.ok) report("cannot save", d.fault, "progress is not being saved");
+        saving_ = d.ok;
+        if (afterWrite) afterWrite(d.ok);
+    }
+}
+
+void Settings::flush() {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !next_ && !busy_; });
+    }
+    poll();
 }
 
 void Settings::load(GameState& s) {
     rt::IniStore& ini = *store_;
     if (!ini.open()) {
-        readOnly_ = true;
         saving_ = false;
-        report("cannot read", "playing on the defaults and saving nothing, so that the file stays as it is");
+        report("cannot read", ini.fault(), "playing on the defaults and saving nothing, so that the file stays as it is");
     }
     double denom = ini.readNumber(kPrefs, "denom", 0);
     double music = ini.readNumber(kPrefs, "music", 0);
@@ -98,7 +158,6 @@ void Settings::load(GameState& s) {
             m.field = 0;
             m.rounded = false;
         }
-    (void)ini.close();
 
     Prefs& p = s.prefs;
     p.denom = isDenomination(whole(denom, 1, 100)) ? whole(denom, 1, 100) : 0;
@@ -107,7 +166,7 @@ void Settings::load(GameState& s) {
     p.speedpick = whole(speedpick, 1, 3);
     p.showcredits = whole(showcredits, 1, 2);
 
-    // Defaults, each written back with its own opening of the file.
+    // Defaults, each written back with its own save.
     auto defaulted = [&](int& field, const char* key) {
         if (field != 0) return;
         field = 1;

@@ -27,6 +27,8 @@ enum Font : int {
     kParagraph,      // DejaVu Sans 15: the help text
     kParagraphBold,  // DejaVu Sans Bold 15
     kSummaryBold,    // DejaVu Sans Bold 13: the summary's card letters
+    kButtonSmall,    // DejaVu Sans Bold 11: the captions of the controls beside the board
+    kButtonNarrow,   // DejaVu Sans Bold 12: a caption that shares its button with a picture
     kFontCount
 };
 
@@ -51,6 +53,8 @@ inline constexpr std::array<FontSpec, kFontCount> kFonts{{
     {"DejaVuSans.ttf", 15},
     {"DejaVuSans-Bold.ttf", 15},
     {"DejaVuSans-Bold.ttf", 13},
+    {"DejaVuSans-Bold.ttf", 11},
+    {"DejaVuSans-Bold.ttf", 12},
 }};
 
 // Text colours.
@@ -67,6 +71,9 @@ inline constexpr double kReadable = 4.5;
 // The lightest the left plate gets under the all-cards summary's card
 // letters, as the backdrop draws it.
 inline constexpr rt::Color kLetterPlate{22, 60, 57, 255};
+// The lightest the card label's plate gets behind its words, over the game
+// screen's backdrop.
+inline constexpr rt::Color kLabelPlate{26, 52, 51, 255};
 
 // One colour per card, A to T: its button, its label and its marks.
 inline constexpr std::array<rt::Color, kCards + 1> kCardColors{{

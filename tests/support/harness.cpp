@@ -36,13 +36,24 @@ Harness::~Harness() = default;
 void Harness::run(const rt::FrameInput& in) {
     if (opts_.draw) {
         w_->session.runtime.runFrame(in);
-        return;
+    } else {
+        w_->session.runtime.tick(in);
+        w_->session.runtime.finish();
     }
-    w_->session.runtime.tick(in);
-    w_->session.runtime.finish();
+    settle();
 }
 
-void Harness::start() { w_->session.runtime.start(GameStart); }
+void Harness::settle() {
+    if (opts_.waitForSaves)
+        w_->session.settings.flush();
+    else
+        w_->session.settings.poll();
+}
+
+void Harness::start() {
+    w_->session.runtime.start(GameStart);
+    settle();
+}
 
 rt::Instance* Harness::find(rt::KindId kind, int nth) const {
     rt::Instance* found = nullptr;

@@ -34,6 +34,10 @@ public:
         std::string dataDir;
         // False: frames run logic only, nothing is drawn.
         bool draw = true;
+        // After start() and after every frame, wait until the settings are
+        // on the disk (their outcomes told), so that a test reads the file
+        // as the frame left it. False: the writer goes at its own pace.
+        bool waitForSaves = true;
     };
     Harness();
     explicit Harness(Options o);
@@ -86,6 +90,7 @@ public:
 
 private:
     void run(const rt::FrameInput& in);
+    void settle();
     Options opts_;
     TempDir dir_;
     class ScriptedRandom : public rt::Random {

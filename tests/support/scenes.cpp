@@ -68,6 +68,17 @@ const std::vector<Scene>& scenes() {
              runUntil(h, [&] { return h.state().flow.ispicking == 0; });
              h.press(KCardA);
          }},
+        // Every card's ring on a drawn cell (numbers 1 to 20, lit) and on
+        // an ivory one (21 to 40, unlit).
+        {"game-every-colour", "[prefs]\nspeedpick=3\n",
+         [](Harness& h) {
+             h.enterGame();
+             for (int k = 1; k <= 20; ++k) h.setUpCard(k, 1, {k, 20 + k});
+             h.press(KSwitch);
+             h.script({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+             h.press(KStartRoll);
+             runUntil(h, [&] { return h.state().flow.ispicking == 0; });
+         }},
         {"game-big-cash", "[prefs]\ndenom=100\nshowcredits=2\n[fakemoney]\ncredit=99999.99\n",
          [](Harness& h) {
              h.enterGame();

@@ -6,7 +6,7 @@ void HeadlessCanvas::beginFrame() {
     texts.clear();
     sprites.clear();
     rects.clear();
-    lines = 0;
+    lines.clear();
 }
 
 void HeadlessCanvas::sprite(SpriteId id, int frame, float x, float y, float) {

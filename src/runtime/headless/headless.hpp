@@ -34,13 +34,21 @@ struct DrawnRect {
     Color color;
 };
 
+struct DrawnLine {
+    float x1, y1, x2, y2;
+    Color color;
+    float width;
+};
+
 class HeadlessCanvas final : public Canvas {
 public:
     explicit HeadlessCanvas(const SpriteBank& bank) : bank_(bank) {}
     void beginFrame() override;
     void sprite(SpriteId id, int frame, float x, float y, float alpha) override;
     void fillRect(const Rect& r, Color c) override { rects.push_back({r, c}); }
-    void line(float, float, float, float, Color, float) override { ++lines; }
+    void line(float x1, float y1, float x2, float y2, Color c, float width) override {
+        lines.push_back({x1, y1, x2, y2, c, width});
+    }
     void text(std::string_view s, float x, float y, int font, Color c, Align align) override;
     void endFrame() override {}
 
@@ -48,7 +56,7 @@ public:
     std::vector<DrawnText> texts;
     std::vector<DrawnSprite> sprites;
     std::vector<DrawnRect> rects;
-    int lines = 0;
+    std::vector<DrawnLine> lines;
 
 private:
     const SpriteBank& bank_;
