@@ -5,6 +5,13 @@
 # layers, by its folder's name ("draw/round.hpp", as every include here
 # is written), does not compile.
 #
+# An include by a path that climbs ("../draw/round.hpp") would reach the
+# file anyway, so every source is checked for one before it compiles
+# (check_includes.cmake). And a hand-written declaration of a function of
+# a higher layer would link in the program, which has every library: each
+# library is linked whole, with only what it depends on, into a program of
+# its own (<library>_links), so that such a reference fails the build.
+#
 # The folders are not handed to the compiler as src/: each library
 # publishes its own headers through a directory of the build tree,
 # layers/<library>/<folder>/, of links to them (one folder's headers only,
@@ -28,7 +35,22 @@ function(tamberlo_layer name folder)
     file(CREATE_LINK ${h} ${published}/${folder}/${file} SYMBOLIC)
   endforeach()
 
+  set(stamp ${PROJECT_BINARY_DIR}/layers/${name}.includes)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} "-DFILES=${sources};${headers}" -DSTAMP=${stamp}
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${sources} ${headers} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of ${folder}"
+    VERBATIM)
+  add_custom_target(${name}_includes DEPENDS ${stamp})
+
   add_library(${name} STATIC ${sources})
+  add_dependencies(${name} ${name}_includes)
   target_include_directories(${name} PUBLIC ${published})
   target_link_libraries(${name} PRIVATE tamberlo_warnings PUBLIC ${L_DEPENDS})
+
+  if(sources)
+    add_executable(${name}_links ${PROJECT_SOURCE_DIR}/cmake/links_main.cpp)
+    target_link_libraries(${name}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" ${L_DEPENDS})
+  endif()
 endfunction()
