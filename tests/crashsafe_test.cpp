@@ -395,8 +395,8 @@ TEST(FailedWrites, GameGoesOnToldOnceAKindAndTheNextGoodWriteCatchesTheFileUp) {
     Harness h(o);
     std::vector<bool> outcomes;
     std::vector<std::string> told;
-    h.game().settings.afterWrite = [&](bool ok) { outcomes.push_back(ok); };
-    h.game().settings.tell = [&](const std::string& line) { told.push_back(line); };
+    h.game().settings().afterWrite = [&](bool ok) { outcomes.push_back(ok); };
+    h.game().settings().tell = [&](const std::string& line) { told.push_back(line); };
     const std::string before = h.iniText();
     ASSERT_EQ(h.state().prefs.speedpick, 3);
 
@@ -417,9 +417,9 @@ TEST(FailedWrites, GameGoesOnToldOnceAKindAndTheNextGoodWriteCatchesTheFileUp) {
     EXPECT_EQ(h.state().prefs.speedpick, 1);
     EXPECT_EQ(outcomes, std::vector<bool>(5, false));  // a pref, then credit and records twice
     EXPECT_EQ(disk->failures, 5);
-    EXPECT_FALSE(h.game().settings.saving());
+    EXPECT_FALSE(h.game().settings().saving());
     // Three kinds of fault in five failures: three lines, each naming the file.
-    const std::string name = h.game().settings.path();
+    const std::string name = h.game().settings().path();
     EXPECT_EQ(told, (std::vector<std::string>{
                         "cannot save " + name + " (Permission denied); progress is not being saved",
                         "cannot save " + name + " (No space left on device); progress is not being saved",
@@ -431,7 +431,7 @@ TEST(FailedWrites, GameGoesOnToldOnceAKindAndTheNextGoodWriteCatchesTheFileUp) {
     disk->broken = false;
     h.press(tamberlo::KSpeedPick);  // 1 -> 2
     EXPECT_EQ(outcomes.back(), true);
-    EXPECT_TRUE(h.game().settings.saving());
+    EXPECT_TRUE(h.game().settings().saving());
     EXPECT_EQ(told.size(), 3u);
     int writes = 0;
     const GameState s = loadWithSettings(h.iniPath(), writes);

@@ -486,7 +486,7 @@ TEST(Leaving, MidDrawTheStakeStaysTakenAndTheNextVisitStartsClean) {
     h.enterGame();
     h.setUpCard(1, 3, {1, 2});
     int writes = 0;
-    h.game().settings.afterWrite = [&](bool) { ++writes; };
+    h.game().settings().afterWrite = [&](bool) { ++writes; };
     h.press(tamberlo::KStartRoll);
     EXPECT_EQ(writes, 1);  // credit and overall in one opening
     h.frames(200);

@@ -69,7 +69,7 @@ private:
         o.start = false;
         const bool first = !h_;
         h_ = std::make_unique<Harness>(o);
-        h_->game().settings.afterWrite = [this](bool ok) { onWrite(ok); };
+        h_->game().settings().afterWrite = [this](bool ok) { onWrite(ok); };
         h_->start();
         const GameState& s = h_->state();
         if (first) {

@@ -75,7 +75,7 @@ TEST(SizeCap, AFileAtTheCapIsReadAndStaysReadableOneByteMoreIsKept) {
         o.iniBefore = fileWithForeign(kCap);
         Harness h(o);  // the five preference defaults go in
         EXPECT_EQ(h.state().bank.credit, 123456);
-        EXPECT_TRUE(h.game().settings.saving());
+        EXPECT_TRUE(h.game().settings().saving());
         h.press(tamberlo::KMusic);
         h.press(tamberlo::KMusic);
         const std::string text = h.iniText();
@@ -208,9 +208,9 @@ TEST(Writer, FramesGoOnWhileASaveWaitsOnTheDiskAndTheLastStateIsWhatLands) {
     }
     EXPECT_EQ(h.iniText(), kWhole);
     gate->release();
-    h.game().settings.flush();
+    h.game().settings().flush();
     EXPECT_EQ(gate->saves, 2);
-    EXPECT_TRUE(h.game().settings.saving());
+    EXPECT_TRUE(h.game().settings().saving());
     const Reloaded file = reload(h.iniPath());
     EXPECT_EQ(file.saves, 0);
     expectSameRecords(file.s, h.state());
@@ -263,7 +263,7 @@ TEST(Writer, AFileUnreadableAtStartUpIsNeverWrittenEvenOnceItCanBeRead) {
     o.start = false;
     Harness h(o);
     std::vector<std::string> told;
-    h.game().settings.tell = [&](const std::string& line) { told.push_back(line); };
+    h.game().settings().tell = [&](const std::string& line) { told.push_back(line); };
     h.start();
     fs::remove(path);
     spit(path, kWhole);
@@ -272,7 +272,7 @@ TEST(Writer, AFileUnreadableAtStartUpIsNeverWrittenEvenOnceItCanBeRead) {
     h.setUpCard(1, 1, {1, 2});
     h.playGame();
     EXPECT_EQ(slurp(path), kWhole);
-    EXPECT_FALSE(h.game().settings.saving());
+    EXPECT_FALSE(h.game().settings().saving());
     EXPECT_EQ(told, std::vector<std::string>{"cannot read " + path + " (not a regular file)" + kKept});
 }
 

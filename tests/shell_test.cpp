@@ -115,7 +115,7 @@ TEST(StartUp, MoneyWithMoreThanTwoDecimalsIsRoundedUsedAndWrittenBack) {
     exact.start = false;
     Harness again(exact);
     int writes = 0;
-    again.game().settings.afterWrite = [&](bool) { ++writes; };
+    again.game().settings().afterWrite = [&](bool) { ++writes; };
     again.start();
     EXPECT_EQ(again.state().bank.credit, 1234);
     EXPECT_EQ(writes, 0);
@@ -146,12 +146,12 @@ TEST(StartUp, AFileThatCannotBeReadIsKeptAndTheGamePlaysOnTheDefaults) {
         Harness h(o);
         std::vector<std::string> told;
         std::vector<bool> outcomes;
-        h.game().settings.tell = [&](const std::string& line) { told.push_back(line); };
-        h.game().settings.afterWrite = [&](bool ok) { outcomes.push_back(ok); };
+        h.game().settings().tell = [&](const std::string& line) { told.push_back(line); };
+        h.game().settings().afterWrite = [&](bool ok) { outcomes.push_back(ok); };
         h.start();
         EXPECT_EQ(h.state().bank.credit, 500000);
         EXPECT_EQ(h.state().prefs.music, 1);
-        EXPECT_FALSE(h.game().settings.saving());
+        EXPECT_FALSE(h.game().settings().saving());
         h.press(KMusic);
         h.enterGame();
         h.setUpCard(1, 1, {1, 2});

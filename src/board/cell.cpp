@@ -34,7 +34,7 @@ void Cell::onPress() {
     }
     if (c.numberspicked < kMaxSpots) {
         c.numberspicked += 1;
-        marks::create(g, runtime(), k, n_);
+        marks::create(game(), runtime(), k, n_);
         m = Marked;
     }
 }

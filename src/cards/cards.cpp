@@ -199,7 +199,7 @@ void QuickPick::pickShuffle() {
     const int k = st.flow.kenocard;
     if (k == 0) return;
     card(st, k).remove[static_cast<std::size_t>(p)] = Marked;
-    marks::create(g, runtime(), k, p);
+    marks::create(game(), runtime(), k, p);
 }
 
 }  // namespace tamberlo

@@ -18,7 +18,7 @@ Mark::Mark(rt::Runtime& r, Game& game, int card, int number) : GameObject(r, gam
 void Mark::onOverlap(rt::Instance& other) {
     if (s().flow.kenocard != 0) return;
     if (runtime().anyOverlapping(*this, KStarMarker)) return;
-    runtime().create<Star>(g, other.x, other.y);
+    runtime().create<Star>(game(), other.x, other.y);
 }
 
 Star::Star(rt::Runtime& r, Game& game, float px, float py) : GameObject(r, game, KStarMarker) {

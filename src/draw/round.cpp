@@ -87,20 +87,20 @@ void Round::pickBalls() {
         bx = c->x;
         by = c->y;
     }
-    runtime().create<Ball>(g, k, p, bx, by);
+    runtime().create<Ball>(game(), k, p, bx, by);
     st.board.n[static_cast<std::size_t>(p)] = 1;
 }
 
 void Round::settle() {
     GameState& st = s();
     Bankroll& b = st.bank;
-    runtime().create<Crown>(g, layout::game::kCrown.x, layout::game::kCrown.y);
+    runtime().create<Crown>(game(), layout::game::kCrown.x, layout::game::kCrown.y);
     const Settlement paid = tamberlo::settle(cardPlays(st), b.denom2, b.books());
     for (int k = 1; k <= kCards; ++k)
         if (card(st, k).bet > 0) card(st, k).paid = paid.paid[static_cast<std::size_t>(k)];
     b.setBooks(paid.books);
     st.flow.totalwin = paid.total;
-    g.settings.writeRecords(b);
+    game().settings().writeRecords(b);
     if (paid.total == 0) {
         if (st.prefs.theme == 1) play(SLose);
         st.flow.ispicking = 0;

@@ -63,7 +63,7 @@ void StartRoll::onPress() {
     const Stake taken = takeStake(st.bank.books(), st.flow.bettotal, st.bank.denom2);
     st.bank.setBooks(taken.books);
     st.bank.credits = creditsFor(st.bank.credit, st.bank.denom2);
-    g.settings.writeCreditAndOverall(st.bank);
+    game().settings().writeCreditAndOverall(st.bank);
     st.flow.session += taken.stake;
     round_.begin();
 }

@@ -341,23 +341,36 @@ int Runtime::count(KindId k) const {
     return n;
 }
 
-Instance* Runtime::first(KindId k) const {
-    for (const auto& p : instances_)
-        if (p->kind_ == k && !p->destroyed_) return p.get();
+namespace {
+
+// The live instances of one kind (or of every kind, kind < 0), in creation
+// order; those created meanwhile are not visited.
+template <class Fn>
+void visit(const std::vector<std::unique_ptr<Instance>>& all, KindId k, Fn&& fn) {
+    const std::size_t n = all.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if ((k < 0 || all[i]->kind() == k) && !all[i]->destroyed()) fn(*all[i]);
+}
+
+Instance* firstOf(const std::vector<std::unique_ptr<Instance>>& all, KindId k) {
+    for (const auto& p : all)
+        if (p->kind() == k && !p->destroyed()) return p.get();
     return nullptr;
 }
 
-void Runtime::forEach(KindId k, const std::function<void(Instance&)>& fn) const {
-    const std::size_t n = instances_.size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (instances_[i]->kind_ == k && !instances_[i]->destroyed_) fn(*instances_[i]);
-}
+}  // namespace
 
-void Runtime::forEachInstance(const std::function<void(Instance&)>& fn) const {
-    const std::size_t n = instances_.size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (!instances_[i]->destroyed_) fn(*instances_[i]);
-}
+Instance* Runtime::first(KindId k) { return firstOf(instances_, k); }
+
+const Instance* Runtime::first(KindId k) const { return firstOf(instances_, k); }
+
+void Runtime::forEach(KindId k, const std::function<void(Instance&)>& fn) { visit(instances_, k, fn); }
+
+void Runtime::forEach(KindId k, const std::function<void(const Instance&)>& fn) const { visit(instances_, k, fn); }
+
+void Runtime::forEachInstance(const std::function<void(Instance&)>& fn) { visit(instances_, -1, fn); }
+
+void Runtime::forEachInstance(const std::function<void(const Instance&)>& fn) const { visit(instances_, -1, fn); }
 
 void Runtime::destroyAll(KindId k) {
     for (auto& p : instances_)

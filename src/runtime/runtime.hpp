@@ -41,7 +41,10 @@ public:
 
     KindId kind() const { return kind_; }
     std::uint64_t serial() const { return serial_; }
-    Runtime& runtime() const { return *rt_; }
+    // Const members (draw handlers among them) reach the runtime only to
+    // read it: no sounds, no screen switches, no instances changed.
+    Runtime& runtime() { return *rt_; }
+    const Runtime& runtime() const { return *rt_; }
 
     // Position (the sprite's origin stands on it) and look.
     float x = 0, y = 0;
@@ -156,18 +159,22 @@ public:
 
     bool exists(KindId k) const;
     int count(KindId k) const;
-    Instance* first(KindId k) const;
-    void forEach(KindId k, const std::function<void(Instance&)>& fn) const;
-    void forEachInstance(const std::function<void(Instance&)>& fn) const;
+    Instance* first(KindId k);
+    const Instance* first(KindId k) const;
+    void forEach(KindId k, const std::function<void(Instance&)>& fn);
+    void forEach(KindId k, const std::function<void(const Instance&)>& fn) const;
+    void forEachInstance(const std::function<void(Instance&)>& fn);
+    void forEachInstance(const std::function<void(const Instance&)>& fn) const;
     void destroyAll(KindId k);
     void setKindVisible(KindId k, bool visible);
     // Whether a live instance of kind k overlaps `self` (self excluded).
     bool anyOverlapping(const Instance& self, KindId k) const;
 
-    Canvas& canvas() const { return *services_.canvas; }
-    Audio& audio() const { return *services_.audio; }
-    Random& random() const { return *services_.random; }
-    Platform& platform() const { return *services_.platform; }
+    Canvas& canvas() { return *services_.canvas; }
+    Audio& audio() { return *services_.audio; }
+    Random& random() { return *services_.random; }
+    Platform& platform() { return *services_.platform; }
+    const Platform& platform() const { return *services_.platform; }
     const SpriteBank& sprites() const { return sprites_; }
     const SoundBank& sounds() const { return sounds_; }
 

@@ -24,9 +24,8 @@ struct Links {
 };
 
 struct Game {
-    Game(Settings& settings_, const rt::SpriteBank& sprites_) : settings(settings_), sprites(sprites_) {}
+    Game(Settings& settings, const rt::SpriteBank& sprites_) : sprites(sprites_), settings_(&settings) {}
     GameState s;
-    Settings& settings;
     const rt::SpriteBank& sprites;
     Links links;
     // Where the random source's seed comes from: the clock, or a test's.
@@ -34,22 +33,33 @@ struct Game {
 
     // Looks a sprite up by name; an unknown name is a programming error.
     rt::SpriteId sprite(const std::string& name) const;
+
+    // Saving is a change: a const Game only reads the settings.
+    Settings& settings() { return *settings_; }
+    const Settings& settings() const { return *settings_; }
+
+private:
+    Settings* settings_;
 };
 
 // Base of every object of the game.
+// Draw handlers and other const members reach the game only to read it.
 class GameObject : public rt::Instance {
 public:
-    GameObject(rt::Runtime& r, Game& game, rt::KindId kind) : rt::Instance(r, kind), g(game) {}
+    GameObject(rt::Runtime& r, Game& game, rt::KindId kind) : rt::Instance(r, kind), game_(&game) {}
 
 protected:
-    GameState& s() { return g.s; }
-    // Draw handlers and other const members only read.
-    const GameState& s() const { return g.s; }
-    void play(Sound snd) const { runtime().audio().play(snd); }
-    void useSprite(const std::string& name) { setSprite(g.sprite(name)); }
+    Game& game() { return *game_; }
+    const Game& game() const { return *game_; }
+    GameState& s() { return game_->s; }
+    const GameState& s() const { return game_->s; }
+    void play(Sound snd) { runtime().audio().play(snd); }
+    void useSprite(const std::string& name) { setSprite(game_->sprite(name)); }
     // A press and overlap area the size of the sprite, around its origin.
     void boxFromSprite();
-    Game& g;
+
+private:
+    Game* game_;
 };
 
 }  // namespace tamberlo

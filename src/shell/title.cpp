@@ -9,9 +9,9 @@ namespace tamberlo {
 // ---- Title screen controller -----------------------------------------------
 
 void Controller::onGameStart() {
-    g.settings.load(s());
+    game().settings().load(s());
     startupValues(s());
-    runtime().random().seed(g.seed());
+    runtime().random().seed(game().seed());
 }
 
 void Controller::onScreenStart() {
@@ -54,17 +54,17 @@ void HomeButton::onPress() {
 
 void Website::onPress() {
     play(SMenuSelect);
-    (void)runtime().platform().openUrl(g.links.website);
+    (void)runtime().platform().openUrl(game().links.website);
 }
 
 void RateGame::onPress() {
     play(SMenuSelect);
     rt::Platform& p = runtime().platform();
     switch (p.kind()) {
-        case rt::PlatformKind::Android: (void)p.openUrl(g.links.android); break;
-        case rt::PlatformKind::IOS: (void)p.openUrl(g.links.ios); break;
-        case rt::PlatformKind::WindowsPhone: (void)p.openUrl(g.links.windowsPhone); break;
-        case rt::PlatformKind::WindowsStore: (void)p.openUrl(g.links.windowsStore); break;
+        case rt::PlatformKind::Android: (void)p.openUrl(game().links.android); break;
+        case rt::PlatformKind::IOS: (void)p.openUrl(game().links.ios); break;
+        case rt::PlatformKind::WindowsPhone: (void)p.openUrl(game().links.windowsPhone); break;
+        case rt::PlatformKind::WindowsStore: (void)p.openUrl(game().links.windowsStore); break;
         case rt::PlatformKind::Other: break;
     }
 }
@@ -82,7 +82,7 @@ void De1::onPress() {
     for (std::size_t i = 0; i < kDenominations.size(); ++i)
         if (kDenominations[i] == d) {
             d = kDenominations[(i + 1) % kDenominations.size()];
-            g.settings.writePref("denom", d);
+            game().settings().writePref("denom", d);
             return;
         }
 }
@@ -99,7 +99,7 @@ void Music::onPress() {
         m = 1;
         if (s().prefs.theme == 1) runtime().audio().loop(SBackgroundMusic1);
     }
-    g.settings.writePref("music", m);
+    game().settings().writePref("music", m);
 }
 
 void SpeedPick::onStep() {
@@ -113,7 +113,7 @@ void SpeedPick::onPress() {
     int& sp = s().prefs.speedpick;
     sp += 1;
     if (sp > 3) sp = 1;
-    g.settings.writePref("speedpick", sp);
+    game().settings().writePref("speedpick", sp);
 }
 
 void FalseTop::onPress() {
@@ -121,7 +121,7 @@ void FalseTop::onPress() {
     play(SMenuSelect);
     int& sc = s().prefs.showcredits;
     sc = sc == 1 ? 2 : 1;
-    g.settings.writePref("showcredits", sc);
+    game().settings().writePref("showcredits", sc);
 }
 
 }  // namespace tamberlo
