@@ -19,7 +19,7 @@
 #include "app/art.hpp"
 #include "app/sdl_options.hpp"
 #include "app/session.hpp"
-#include "shell/kinds.hpp"
+#include "draw/kinds.hpp"
 #include "shell/layout.hpp"
 #include "shell/style.hpp"
 #include "support/harness.hpp"

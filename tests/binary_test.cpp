@@ -21,7 +21,7 @@
 
 #include "app/sdl_options.hpp"
 #include "app/session.hpp"
-#include "shell/kinds.hpp"
+#include "draw/kinds.hpp"
 #include "support/paths.hpp"
 #include "support/process.hpp"
 #include "support/unusable.hpp"

@@ -35,6 +35,7 @@ int markedEntries(Harness& h, int k) {
 void fakeResult(Harness& h) {
     h.state().flow.gameover = 1;
     h.state().flow.session = 100;
+    h.state().flow.resultOnShow = true;
     h.runtime().create<tamberlo::Crown>(h.game(), 94, 395);
     h.frames(1);
 }

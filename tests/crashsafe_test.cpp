@@ -23,7 +23,7 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/kinds.hpp"
+#include "draw/kinds.hpp"
 #include "shell/settings.hpp"
 #include "support/harness.hpp"
 

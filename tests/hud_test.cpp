@@ -166,9 +166,10 @@ TEST(Hud, TwentyCardsAtTenShowATotalOfTwoHundred) {
     EXPECT_EQ(h.state().flow.bettotal, 200);
 }
 
-TEST(Hud, WinReadoutWhileACrownStands) {
+TEST(Hud, WinReadoutWhileAResultIsOnShow) {
     Harness h;
     h.enterGame();
+    h.state().flow.resultOnShow = true;
     h.runtime().create<tamberlo::Crown>(h.game(), 94, 395);
     h.frames(1);
     EXPECT_TRUE(h.drew("WIN  0"));
@@ -179,9 +180,11 @@ TEST(Hud, WinReadoutWhileACrownStands) {
     h.state().flow.wincountupmoney = 4550;
     h.frames(1);
     EXPECT_TRUE(h.drew("WIN  $45.50"));
-    h.runtime().destroyAll(tamberlo::KCrown);
+    // Cleared, the result goes, and the crown with it in the same frame.
+    h.state().flow.resultOnShow = false;
     h.frames(1);
     EXPECT_TRUE(h.textsStarting("WIN  ").empty());
+    EXPECT_FALSE(h.runtime().exists(tamberlo::KCrown));
 }
 
 // The values the display keeps for the next frame come from the end-of-step
@@ -251,3 +254,17 @@ TEST(Hud, LeavingWithACardCurrentKeepsTheResetMirror) {
 }
 
 }  // namespace
+
+// The result on show belongs to the game screen that showed it: entered
+// again, the screen shows none, and a bet is a plain bet.
+TEST(Hud, AResultOnShowEndsWithTheGameScreen) {
+    Harness h;
+    h.enterGame();
+    h.setUpCard(1, 2, {1, 2});
+    h.playGame();
+    ASSERT_TRUE(h.state().flow.resultOnShow);
+    h.backspace();
+    h.enterGame();
+    EXPECT_FALSE(h.state().flow.resultOnShow);
+    EXPECT_TRUE(h.textsStarting("WIN  ").empty());
+}

@@ -1,5 +1,5 @@
 // The names of the kinds: what messages and sprites go by.
-#include "shell/kinds.hpp"
+#include "draw/kinds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/kinds.hpp"
+#include "draw/kinds.hpp"
 #include "shell/layout.hpp"
 #include "shell/style.hpp"
 

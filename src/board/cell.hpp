@@ -3,6 +3,7 @@
 // All eighty are one kind that takes its number.
 #pragma once
 
+#include "board/kinds.hpp"
 #include "shell/game.hpp"
 
 namespace tamberlo {

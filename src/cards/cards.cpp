@@ -96,7 +96,7 @@ void BetButton::onStep() {
     const int k = st.flow.kenocard;
     if (k == 0) {
         showAccepting(false);
-    } else if (runtime().exists(KCrown)) {
+    } else if (st.flow.resultOnShow) {
         showAccepting(true);
     } else {
         // BetOne reads the card's own bet, BetMax the mirror: they differ
@@ -110,10 +110,10 @@ void BetButton::onPress() {
     GameState& st = s();
     const int k = st.flow.kenocard;
     if (k == 0) return;
-    if (runtime().exists(KCrown)) {
+    if (st.flow.resultOnShow) {
         emptyCard(st, runtime(), k);
         st.board.n.fill(0);
-        runtime().destroyAll(KCrown);
+        st.flow.resultOnShow = false;
         st.flow.gameover = 0;
         st.flow.bet = 0;
     }

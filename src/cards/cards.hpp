@@ -1,6 +1,7 @@
 // Card selection, the bet buttons, clearing a card and quick pick.
 #pragma once
 
+#include "cards/kinds.hpp"
 #include "shell/button.hpp"
 
 namespace tamberlo {

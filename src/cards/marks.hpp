@@ -2,6 +2,7 @@
 // marked on several cards.
 #pragma once
 
+#include "cards/kinds.hpp"
 #include "shell/game.hpp"
 
 namespace tamberlo {

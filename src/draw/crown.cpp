@@ -16,4 +16,8 @@ Crown::Crown(rt::Runtime& r, Game& game, float px, float py) : GameObject(r, gam
     }
 }
 
+void Crown::onStep() {
+    if (!s().flow.resultOnShow) destroy();
+}
+
 }  // namespace tamberlo

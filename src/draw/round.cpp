@@ -94,6 +94,7 @@ void Round::pickBalls() {
 void Round::settle() {
     GameState& st = s();
     Bankroll& b = st.bank;
+    st.flow.resultOnShow = true;
     runtime().create<Crown>(game(), layout::game::kCrown.x, layout::game::kCrown.y);
     const Settlement paid = tamberlo::settle(cardPlays(st), b.denom2, b.books());
     for (int k = 1; k <= kCards; ++k)

@@ -2,6 +2,7 @@
 // the clean-up of the balls and the win count-up.
 #pragma once
 
+#include "draw/kinds.hpp"
 #include "rules/books.hpp"
 #include "shell/game.hpp"
 

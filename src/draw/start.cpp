@@ -42,7 +42,7 @@ void StartRoll::onPress() {
     if (AllWord* l = cards::label(r)) l->show(0);
     st.flow.gameover = 0;
     if (st.flow.session > 0) {
-        r.destroyAll(KCrown);
+        st.flow.resultOnShow = false;
         for (int k = 1; k <= kCards; ++k) card(st, k).hit = 0;
         for (int k = 1; k <= kCards; ++k) card(st, k).paid = 0;
         st.flow.wincountup = 0;

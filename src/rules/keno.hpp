@@ -19,6 +19,9 @@ inline constexpr int kMinSpots = 2;  // a card with a bet plays from two spots
 inline constexpr int kMaxSpots = 10;
 inline constexpr int kMaxBet = 10;  // credits on one card
 
+// Card k's letter, 'A' for card 1.
+inline constexpr char cardLetter(int k) { return static_cast<char>('A' + k - 1); }
+
 // The seven denominations, cents per credit, in the order of the cycle.
 inline constexpr std::array<int, 7> kDenominations{1, 2, 5, 10, 25, 50, 100};
 

@@ -64,7 +64,7 @@ void ControllerGame::onDraw(rt::Canvas& c) const {
            L::kBankroll.y, style::kLabel, style::kIvory, Align::Right);
 
     // 3. Win readout while a result is on show.
-    if (runtime().exists(KCrown))
+    if (f.resultOnShow)
         c.text(showCredits ? "WIN  " + num(f.wincountup) : "WIN  $" + moneyText(f.wincountupmoney), L::kWinReadout.x,
                L::kWinReadout.y, style::kLabel, style::kGold, Align::Left);
 

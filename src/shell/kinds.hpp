@@ -1,6 +1,7 @@
-// Object kinds and screens of the game.
+// Object kinds of the shell, the screens and the sounds of the game.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@
 
 namespace tamberlo {
 
+// The kinds of the objects of this layer. Each layer above declares the
+// kinds of its own objects, numbered on from the layer below it
+// (cards/kinds.hpp, board/kinds.hpp, draw/kinds.hpp), so that a lower layer
+// never names, nor looks for, an object of a higher one.
 enum Kind : rt::KindId {
     KDecor = 1,  // backdrops: no behaviour
     KController,
@@ -29,50 +34,53 @@ enum Kind : rt::KindId {
     KPayoutBox,
     KPaysSpotsUp,
     KPaysSpotsDown,
-    KCardA,  // KCardA + k - 1 is the button of card k, one kind per card
-    KSwitch = KCardA + kCards,
-    KAllWord,
-    KPurpleMarker,  // KPurpleMarker + k - 1 is card k's mark kind
-    KStarMarker = KPurpleMarker + kCards,
-    KBetOne,
-    KBetMax,
-    KTrashButton,
-    KErase,
-    KQuickPick,
-    KNormal,        // the eighty board cells: one kind that takes its number
-    KFalseNumber1,  // KFalseNumber1 + K - 1 is ball K, one kind per draw position
-    KStartRoll = KFalseNumber1 + kBalls,
-    KCrown,
-    KRound,  // the game from START to its end
-    KKindCount
+    kShellKindEnd
 };
 
-inline constexpr rt::KindId cardButtonKind(int k) { return KCardA + k - 1; }
-inline constexpr rt::KindId markKind(int k) { return KPurpleMarker + k - 1; }
-inline constexpr rt::KindId ballKind(int pos) { return KFalseNumber1 + pos - 1; }
-inline constexpr bool isCardButtonKind(rt::KindId id) { return id >= KCardA && id < KCardA + kCards; }
-inline constexpr bool isMarkKind(rt::KindId id) { return id >= KPurpleMarker && id < KPurpleMarker + kCards; }
-inline constexpr int cardOfMarkKind(rt::KindId id) { return id - KPurpleMarker + 1; }
-inline constexpr bool isBallKind(rt::KindId id) { return id >= KFalseNumber1 && id < KFalseNumber1 + kBalls; }
-inline constexpr int positionOfBallKind(rt::KindId id) { return id - KFalseNumber1 + 1; }
-
-// The card's letter, 'A' for card 1.
-inline constexpr char cardLetter(int k) { return static_cast<char>('A' + k - 1); }
-
-// The names the game gives its kinds ("CardA", "PurpleMarker", "Normal").
-std::string kindName(rt::KindId id);
-// Card k's mark kind: "PurpleMarker", "GreenMarker", "OrangeMarker",
-// "PinkMarker", then "EMarker" to "TMarker"; and its sprite, "s" and the name.
-std::string markName(int card);
-std::string markSprite(int card);
-
-// The names of the kinds that stand alone; the runs of twenty (card
-// buttons, marks, balls) are named by rule.
+// A kind's name ("Decor", "Switch"); the runs of twenty (card buttons,
+// marks, balls) are named by rule.
 struct KindName {
-    Kind kind;
+    rt::KindId kind;
     std::string_view name;
 };
-inline constexpr KindName kKindNames[] = {
+// A run of kinds named by rule: `first` to `first + length - 1`.
+struct KindRun {
+    rt::KindId first;
+    int length;
+};
+
+// Whether `names` names every kind from `first` to before `end` once, in
+// order, with the runs left out: checked at compile time by each layer, so
+// that a kind added without a name, or a name out of place, fails to build.
+template <std::size_t N, std::size_t R>
+constexpr bool namesEveryKindInOrder(const KindName (&names)[N], rt::KindId first, rt::KindId end,
+                                     const KindRun (&runs)[R]) {
+    rt::KindId next = first;
+    auto skipRuns = [&] {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const KindRun& r : runs)
+                if (next == r.first) {
+                    next += r.length;
+                    moved = true;
+                }
+        }
+    };
+    for (const KindName& n : names) {
+        skipRuns();
+        if (n.kind != next || n.name.empty()) return false;
+        ++next;
+    }
+    skipRuns();
+    return next == end;
+}
+template <std::size_t N>
+constexpr bool namesEveryKindInOrder(const KindName (&names)[N], rt::KindId first, rt::KindId end) {
+    const KindRun none[] = {{0, 0}};
+    return namesEveryKindInOrder(names, first, end, none);
+}
+
+inline constexpr KindName kShellKindNames[] = {
     {KDecor, "Decor"},
     {KController, "Controller"},
     {KControllerGame, "ControllerGame"},
@@ -92,33 +100,16 @@ inline constexpr KindName kKindNames[] = {
     {KPayoutBox, "PayoutBox"},
     {KPaysSpotsUp, "PaysSpotsUp"},
     {KPaysSpotsDown, "PaysSpotsDown"},
-    {KSwitch, "Switch"},
-    {KAllWord, "AllWord"},
-    {KStarMarker, "StarMarker"},
-    {KBetOne, "BetOne"},
-    {KBetMax, "BetMax"},
-    {KTrashButton, "TrashButton"},
-    {KErase, "Erase"},
-    {KQuickPick, "QuickPick"},
-    {KNormal, "Normal"},
-    {KStartRoll, "StartRoll"},
-    {KCrown, "Crown"},
-    {KRound, "Round"},
 };
+static_assert(namesEveryKindInOrder(kShellKindNames, KDecor, kShellKindEnd), "kShellKindNames must name every kind");
 
-// Every kind once, in the enum's order, the runs left out: a kind added to
-// the enum without a name, or a name out of place, fails to compile.
-constexpr bool namesEveryKindInOrder() {
-    rt::KindId next = KDecor;
-    for (const KindName& n : kKindNames) {
-        while (next == KCardA || next == KPurpleMarker || next == KFalseNumber1)
-            next += next == KFalseNumber1 ? kBalls : kCards;
-        if (n.kind != next || n.name.empty()) return false;
-        ++next;
-    }
-    return next == KKindCount;
+// The name `names` gives a kind, or empty.
+template <std::size_t N>
+constexpr std::string_view nameIn(const KindName (&names)[N], rt::KindId id) {
+    for (const KindName& n : names)
+        if (n.kind == id) return n.name;
+    return {};
 }
-static_assert(namesEveryKindInOrder(), "kKindNames must name every kind of the enum, in its order");
 
 enum Screen : rt::ScreenId { GameStart = 0, ClassicRoom, PaysRoom, HelpRoom };
 

@@ -40,6 +40,7 @@ void gameScreenReset(GameState& s) {
     f.totalwin = 0;
     f.wincountup = 0;
     f.wincountupmoney = 0;
+    f.resultOnShow = false;
 }
 
 void leaveToTitle(GameState& s, rt::Runtime& r) {

@@ -35,6 +35,9 @@ struct GameFlow {
     std::int64_t totalwin = 0;
     std::int64_t wincountup = 0;
     Cents wincountupmoney = 0;
+    // A settled game's result is on show: set by the settlement, cleared by
+    // START and by a bet after the game; the crown stands while it is set.
+    bool resultOnShow = false;
 };
 
 struct DrawState {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/kinds.hpp"
+#include "draw/kinds.hpp"
 #include "shell/layout.hpp"
 
 namespace testing_support {

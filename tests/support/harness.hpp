@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/headless_game.hpp"
+#include "draw/kinds.hpp"
 #include "support/paths.hpp"
 
 namespace testing_support {
