@@ -30,17 +30,18 @@ TEST(Draw, OneGameFollowsTheTimelineFrameByFrame) {
     h.clearSounds();
     h.press(tamberlo::KStartRoll);
     const std::int64_t f = h.frame();
+    const int delay = tamberlo::Round::speedDelay(1);
     EXPECT_EQ(h.state().bank.credit, 500000 - 1);
     EXPECT_NE(h.iniText().find("credit=4999.99\n"), std::string::npos);  // saved before the first ball
-    for (int k = 1; k <= 20; ++k) {
-        h.frames(static_cast<int>(f + 45 * k - h.frame() - 1));
+    for (int k = 1; k <= tamberlo::kBalls; ++k) {
+        h.frames(static_cast<int>(f + delay * k - h.frame() - 1));
         EXPECT_EQ(h.count(tamberlo::ballKind(k)), 0) << k;
         h.frames(1);
         EXPECT_EQ(h.count(tamberlo::ballKind(k)), 1) << k;
         EXPECT_EQ(h.state().draw.marked, k);
     }
     EXPECT_EQ(card(h, 1).hit, 2);
-    h.frames(static_cast<int>(f + 945 - h.frame() - 1));
+    h.frames(static_cast<int>(f + delay * (tamberlo::kBalls + 1) - h.frame() - 1));  // the end tick's
     EXPECT_EQ(h.state().flow.gameover, 0);
     h.frames(1);  // the end tick
     EXPECT_EQ(h.state().flow.gameover, 1);
@@ -73,15 +74,16 @@ TEST(Draw, RepeatsAreTriedAgainOneFrameLaterSilently) {
     h.script(script);
     h.press(tamberlo::KStartRoll);
     const std::int64_t f = h.frame();
-    h.frames(45);
+    const int delay = tamberlo::Round::speedDelay(1);
+    h.frames(delay);
     EXPECT_EQ(h.state().draw.z[1], 10);
-    h.frames(45);  // ball 2 tried: repeat
+    h.frames(delay);  // ball 2 tried: repeat
     EXPECT_EQ(h.count(tamberlo::ballKind(2)), 0);
     h.frames(1);  // repeat again
     EXPECT_EQ(h.count(tamberlo::ballKind(2)), 0);
     h.frames(1);
     EXPECT_EQ(h.count(tamberlo::ballKind(2)), 1);
-    EXPECT_EQ(h.frame(), f + 92);
+    EXPECT_EQ(h.frame(), f + 2 * delay + 2);  // two repeats, a frame each
     for (int i = 0; i < 2000 && h.state().flow.gameover == 0; ++i) h.frames(1);
     EXPECT_EQ(h.soundCount("Dong"), 20);
     std::set<int> z(h.state().draw.z.begin() + 1, h.state().draw.z.end());
@@ -101,14 +103,14 @@ TEST(Draw, SpeedsSetTheDelayBetweenBallsTheEndTickAndTheSettlement) {
         EXPECT_EQ(h.count(tamberlo::ballKind(1)), 0);
         h.frames(1);
         EXPECT_EQ(h.count(tamberlo::ballKind(1)), 1);
-        h.frames(static_cast<int>(f + 21 * delay - 1 - h.frame()));
+        h.frames(static_cast<int>(f + (tamberlo::kBalls + 1) * delay - 1 - h.frame()));
         EXPECT_EQ(h.state().flow.gameover, 0);
         h.frames(1);  // the end tick, one delay after the twentieth ball
         EXPECT_EQ(h.state().flow.gameover, 1);
         EXPECT_FALSE(h.runtime().exists(tamberlo::KCrown));
         h.frames(1);  // the settlement
         EXPECT_TRUE(h.runtime().exists(tamberlo::KCrown));
-        EXPECT_EQ(h.frame(), f + 21 * delay + 1);
+        EXPECT_EQ(h.frame(), f + (tamberlo::kBalls + 1) * delay + 1);
     }
 }
 

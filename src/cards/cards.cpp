@@ -45,7 +45,7 @@ bool currentCardHeld(const GameState& s, int except) {
     for (int j = 1; j <= kCards; ++j) {
         if (j == except) continue;
         const CardState& c = s.cards[static_cast<std::size_t>(j)];
-        if (s.flow.kenocard == j && c.bet > 0 && c.numberspicked < 2) return true;
+        if (s.flow.kenocard == j && c.bet > 0 && c.numberspicked < kMinSpots) return true;
     }
     return false;
 }
@@ -154,7 +154,7 @@ void Erase::onPress() {
 bool QuickPick::refused() const {
     const GameState& st = s();
     const int k = st.flow.kenocard;
-    if (k != 0 && st.cards[static_cast<std::size_t>(k)].numberspicked < 2) return true;
+    if (k != 0 && st.cards[static_cast<std::size_t>(k)].numberspicked < kMinSpots) return true;
     return st.flow.ispicking == 1 || st.flow.gameover == 1 || k == 0;
 }
 

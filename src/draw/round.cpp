@@ -34,6 +34,10 @@ int Round::speedDelay(int speedpick) {
     }
 }
 
+int Round::countUpDelay(std::int64_t totalwin) {
+    return totalwin < kSlowCountUpBelow ? rt::framesFor(0.05) : rt::framesFor(0.02);
+}
+
 void Round::begin() {
     s().draw.marked = 0;
     setTimer(kDraw, speedDelay(s().prefs.speedpick));
@@ -120,7 +124,7 @@ void Round::countUp() {
         f.ispicking = 0;
         s().draw.z.fill(0);
     };
-    if (f.totalwin > 100) {
+    if (f.totalwin > kBigWinAbove) {
         play(SBigWin);
         f.wincountup = f.totalwin;
         f.wincountupmoney = f.wincountup * denom2;
@@ -134,7 +138,7 @@ void Round::countUp() {
         finish();
         return;
     }
-    setTimer(kCountUp, f.totalwin < 21 ? rt::framesFor(0.05) : rt::framesFor(0.02));
+    setTimer(kCountUp, countUpDelay(f.totalwin));
 }
 
 // ---- Balls ----------------------------------------------------

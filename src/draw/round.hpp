@@ -29,6 +29,13 @@ public:
 
     // The delay between balls for a draw speed, in frames.
     static int speedDelay(int speedpick);
+    // A win above this many credits shows at once, with BigWin; up to it,
+    // the win counts up a credit a step.
+    static constexpr std::int64_t kBigWinAbove = 100;
+    // Wins below this many credits count up at the slower step.
+    static constexpr std::int64_t kSlowCountUpBelow = 21;
+    // The frames between two steps of the count-up of a win.
+    static int countUpDelay(std::int64_t totalwin);
 
 private:
     void drawTick();

@@ -17,7 +17,8 @@ inline constexpr int kNumbers = 80;  // the board
 inline constexpr int kBalls = 20;    // drawn in a game
 inline constexpr int kMinSpots = 2;  // a card with a bet plays from two spots
 inline constexpr int kMaxSpots = 10;
-inline constexpr int kMaxBet = 10;  // credits on one card
+inline constexpr int kMinBet = 1;   // credits on one card that carries a bet
+inline constexpr int kMaxBet = 10;
 
 // Card k's letter, 'A' for card 1.
 inline constexpr char cardLetter(int k) { return static_cast<char>('A' + k - 1); }

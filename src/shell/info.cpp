@@ -23,21 +23,21 @@ void ControllerPayTables::onDraw(rt::Canvas& c) const {
     c.text("PAYOUT TABLES", P::kTitle.x, P::kTitle.y, style::kTitle, style::kGold, Align::Center);
     c.text("HITS", P::kLabelX, P::kHeaderY + 8, style::kLabel, style::kGold, Align::Center);
     c.text("BET: " + num(coins), P::kBet.x, P::kBet.y, style::kLabel, style::kIvory, Align::Center);
-    for (int h = 1; h <= 10; ++h)
+    for (int h = 1; h <= kMaxSpots; ++h)
         c.text(num(h), P::kLabelX, rowTop(h, 10), style::kLabel, style::kGold, Align::Center);
 
     // Rules through the cells that cannot occur: more hits than spots.
-    for (int h = 1; h <= 10; ++h) {
+    for (int h = 1; h <= kMaxSpots; ++h) {
         const float end = h == 1 ? P::kRuleStart + 12 : P::columnX(h - 1);
         c.line(P::kRuleStart, P::rowMid(h), end, P::rowMid(h), style::kDim, 2);
     }
 
-    for (int spots = 1; spots <= 10; ++spots) {
+    for (int spots = 1; spots <= kMaxSpots; ++spots) {
         const std::string head = num(spots) + (spots == 1 ? " Spot#Marked" : " Spots#Marked");
         c.text(head, P::columnX(spots), P::kHeaderY, style::kSmallBold, style::kSoft, Align::Center);
     }
 
-    for (int spots = 1; spots <= 10; ++spots)
+    for (int spots = 1; spots <= kMaxSpots; ++spots)
         for (int h = 1; h <= spots; ++h) {
             const int m = paytable::multiplier(spots, h);
             if (m == 0) {
@@ -45,7 +45,7 @@ void ControllerPayTables::onDraw(rt::Canvas& c) const {
                 continue;
             }
             const std::string pay = num(static_cast<std::int64_t>(coins) * m);
-            if (spots == 10 && h == 10)
+            if (spots == kMaxSpots && h == kMaxSpots)  // the top prize
                 c.text(pay, P::columnX(spots) - P::kTopPrizeShift, rowTop(h, 10), style::kLabel, style::kGold,
                        Align::Center);
             else
@@ -55,14 +55,14 @@ void ControllerPayTables::onDraw(rt::Canvas& c) const {
 
 void PaysSpotsUp::onPress() {
     int& coins = s().screen.payoutcoins;
-    if (coins >= 10) return;
+    if (coins >= kMaxBet) return;
     play(SMenuSelect);
     ++coins;
 }
 
 void PaysSpotsDown::onPress() {
     int& coins = s().screen.payoutcoins;
-    if (coins < 2) return;
+    if (coins <= kMinBet) return;
     play(SMenuSelect);
     --coins;
 }

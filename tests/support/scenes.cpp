@@ -1,5 +1,7 @@
 #include "support/scenes.hpp"
 
+#include "draw/round.hpp"
+
 namespace testing_support {
 
 namespace {
@@ -49,7 +51,7 @@ const std::vector<Scene>& scenes() {
              h.enterGame();
              twentyFullCards(h);
              h.press(KStartRoll);
-             h.frames(12 * 14);
+             h.frames(tamberlo::Round::speedDelay(3) * 14);  // fourteen balls
          }},
         {"game-result", "[prefs]\nspeedpick=3\n",
          [](Harness& h) {
