@@ -56,19 +56,16 @@ void ControllerGame::onDraw(rt::Canvas& c) const {
     const GameFlow& f = st.flow;
     const bool showCredits = st.prefs.showcredits == 1;
 
-    // 1. The label; the current card itself is named by AllWord.
+    // The card itself is named by AllWord, beside this label.
     c.text("Current:", L::kCurrent.x, L::kCurrent.y, style::kBodyBold, style::kSoft, Align::Left);
 
-    // 2. Bankroll.
     c.text(showCredits ? "CREDIT  " + num(st.bank.credits) : "CASH  $" + moneyText(st.bank.credit), L::kBankroll.x,
            L::kBankroll.y, style::kLabel, style::kIvory, Align::Right);
 
-    // 3. Win readout while a result is on show.
     if (f.resultOnShow)
         c.text(showCredits ? "WIN  " + num(f.wincountup) : "WIN  $" + moneyText(f.wincountupmoney), L::kWinReadout.x,
                L::kWinReadout.y, style::kLabel, style::kGold, Align::Left);
 
-    // 4. Total bet, and the current card's lines.
     const int k = f.kenocard;
     if (k == 0) {
         c.text("BET " + num(f.bettotal), L::kBetLine.x, L::kBetLine.y, style::kLabel, style::kIvory, Align::Center);
@@ -81,11 +78,9 @@ void ControllerGame::onDraw(rt::Canvas& c) const {
         c.text("WIN " + num(card.paid), L::kCardWin.x, L::kCardWin.y, style::kBodyBold, style::kIvory, Align::Left);
     }
 
-    // 5. Denomination.
     c.text(st.prefs.denom == 100 ? std::string("$1") : num(st.prefs.denom) + "\u00A2", L::kDenom.x, L::kDenom.y,
            style::kLabel, style::kGold, Align::Right);
 
-    // 6. Prompt, between games.
     if (f.ispicking == 0) {
         const char* prompt = f.session != 0 ? "CHANGE CARD/BET/SPOTS OR TOUCH START"
                              : k == 0       ? "CHOOSE A KENO CARD & MAKE YOUR BETS"
@@ -94,7 +89,6 @@ void ControllerGame::onDraw(rt::Canvas& c) const {
     }
 
     if (k != 0) {
-        // 7. Pay column of the current card.
         c.text("HITS", L::kPayHitsX, L::kPayHeaderY, style::kBodyBold, style::kGold, Align::Left);
         c.text("WIN", L::kPayWinX, L::kPayHeaderY, style::kBodyBold, style::kGold, Align::Right);
         const int spots = f.numberspicked;
@@ -106,7 +100,6 @@ void ControllerGame::onDraw(rt::Canvas& c) const {
             rowY += L::kPayRowPitch;
         }
     } else {
-        // 8. Summary of all twenty cards.
         static const char* const heads[5] = {"CARDS", "BET", "MARKED", "HIT", "WIN"};
         for (int i = 0; i < 5; ++i)
             c.text(heads[i], L::kSummaryColumns[i], L::kSummaryHeaderY, style::kSmallBold, style::kGold, Align::Center);
