@@ -410,7 +410,7 @@ TEST(FailedWrites, GameGoesOnToldOnceAKindAndTheNextGoodWriteCatchesTheFileUp) {
     h.playGame();
 
     const Bankroll& b = h.state().bank;
-    EXPECT_EQ(b.credit, 500000 - 1 + 15 - 1);
+    EXPECT_EQ(b.credit, tamberlo::kNewPlayerCredit - 1 + 15 - 1);
     EXPECT_EQ(b.overall, 14 - 1);
     EXPECT_EQ(b.bestwin, 15);
     EXPECT_EQ(b.allcardswin, 15);

@@ -31,7 +31,7 @@ TEST(Draw, OneGameFollowsTheTimelineFrameByFrame) {
     h.press(tamberlo::KStartRoll);
     const std::int64_t f = h.frame();
     const int delay = tamberlo::Round::speedDelay(1);
-    EXPECT_EQ(h.state().bank.credit, 500000 - 1);
+    EXPECT_EQ(h.state().bank.credit, tamberlo::kNewPlayerCredit - 1);
     EXPECT_NE(h.iniText().find("credit=4999.99\n"), std::string::npos);  // saved before the first ball
     for (int k = 1; k <= tamberlo::kBalls; ++k) {
         h.frames(static_cast<int>(f + delay * k - h.frame() - 1));
@@ -175,7 +175,7 @@ TEST(Settlement, EvenMoneyIsAWinAndEqualWinsDoNotRaiseTheRecords) {
     EXPECT_EQ(card(h, 1).paid, 1);
     EXPECT_EQ(card(h, 2).paid, 1);
     EXPECT_EQ(h.state().bank.overall, 0);
-    EXPECT_EQ(h.state().bank.credit, 500000);
+    EXPECT_EQ(h.state().bank.credit, tamberlo::kNewPlayerCredit);
     EXPECT_EQ(h.state().bank.bestwin, 1);
     EXPECT_EQ(h.state().bank.allcardswin, 2);
     EXPECT_EQ(h.soundCount("Lose"), 0);
@@ -200,7 +200,7 @@ TEST(Settlement, NoWinEndsTheGameInTheSameFrame) {
     EXPECT_EQ(h.soundCount("Lose"), 1);
     EXPECT_EQ(h.state().flow.totalwin, 0);
     EXPECT_EQ(h.state().bank.overall, -7);
-    EXPECT_EQ(h.state().bank.credit, 500000 - 7);
+    EXPECT_EQ(h.state().bank.credit, tamberlo::kNewPlayerCredit - 7);
     for (int z : h.state().draw.z) EXPECT_EQ(z, 0);
     EXPECT_TRUE(h.drew("WIN  0"));
     EXPECT_NE(h.iniText().find("overall=-0.07\nbestwin=0.00\nallcardswin=0.00\n"), std::string::npos);
@@ -494,7 +494,7 @@ TEST(Leaving, MidDrawTheStakeStaysTakenAndTheNextVisitStartsClean) {
     h.frames(200);
     h.press(tamberlo::KHomeButton);
     // The win/loss has the stake as lost, as the bankroll does.
-    EXPECT_EQ(h.state().bank.credit, 500000 - 3);
+    EXPECT_EQ(h.state().bank.credit, tamberlo::kNewPlayerCredit - 3);
     EXPECT_EQ(h.state().bank.overall, -3);
     EXPECT_NE(h.iniText().find("credit=4999.97\noverall=-0.03\n"), std::string::npos);
     h.frames(1);
@@ -522,7 +522,7 @@ TEST(Leaving, MidCountUpKeepsTheWin) {
     h.frames(10);
     h.backspace();
     EXPECT_EQ(h.runtime().screen(), tamberlo::GameStart);
-    EXPECT_EQ(h.state().bank.credit, 500000 - 10 + 20);
+    EXPECT_EQ(h.state().bank.credit, tamberlo::kNewPlayerCredit - 10 + 20);
     EXPECT_NE(h.iniText().find("credit=5000.10\noverall=0.10\n"), std::string::npos);
     h.enterGame();
     EXPECT_FALSE(h.runtime().exists(tamberlo::KCrown));

@@ -154,7 +154,7 @@ TEST(Hud, DenominationChosenOnTheTitleHoldsForTheNextVisit) {
     h.enterGame();
     EXPECT_EQ(h.state().bank.denom2, 25);
     EXPECT_EQ(h.state().bank.credits, 20000);
-    EXPECT_EQ(h.state().bank.credit, 500000);
+    EXPECT_EQ(h.state().bank.credit, tamberlo::kNewPlayerCredit);
 }
 
 TEST(Hud, TwentyCardsAtTenShowATotalOfTwoHundred) {

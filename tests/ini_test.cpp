@@ -561,7 +561,7 @@ TEST(IniStore, AFileThereIsNoMemoryForIsKeptAndTold) {
         settings.flush();
         EXPECT_FALSE(settings.saving());
     }
-    EXPECT_EQ(s.bank.credit, 500000);
+    EXPECT_EQ(s.bank.credit, tamberlo::kNewPlayerCredit);
     EXPECT_EQ(told, std::vector<std::string>{"cannot read " + path + " (" + std::strerror(ENOMEM) +
                                              "); playing on the defaults and saving nothing, so that the file stays "
                                              "as it is"});

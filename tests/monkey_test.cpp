@@ -203,9 +203,9 @@ private:
             // START was accepted (also in the frame of a settlement without
             // a win): the refill, then the stake, lost until a card wins.
             ++starts_;
-            if (credit_ < 50000) {
-                credit_ += 500000;
-                topups_ += 500000;
+            if (credit_ < tamberlo::kRefillBelow) {
+                credit_ += tamberlo::kRefill;
+                topups_ += tamberlo::kRefill;
             }
             credit_ -= static_cast<Cents>(bettotalBefore) * s.bank.denom2;
             overall_ -= static_cast<Cents>(bettotalBefore) * s.bank.denom2;
@@ -222,7 +222,7 @@ private:
     // bankroll is the first 5000, a top-up, or on the win/loss.
     void books() {
         const Bankroll& b = h_->state().bank;
-        if (b.credit - topups_ != 500000 + b.overall) fail("the books do not balance");
+        if (b.credit - topups_ != tamberlo::kNewPlayerCredit + b.overall) fail("the books do not balance");
     }
 
     void invariants() {

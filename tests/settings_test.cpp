@@ -95,7 +95,7 @@ TEST(SizeCap, AFileAtTheCapIsReadAndStaysReadableOneByteMoreIsKept) {
         spit(path, text);
         const Reloaded over = reload(path);
         EXPECT_EQ(over.told, std::vector<std::string>{"cannot read " + path + " (larger than 16 MB)" + kKept});
-        EXPECT_EQ(over.s.bank.credit, 500000);
+        EXPECT_EQ(over.s.bank.credit, tamberlo::kNewPlayerCredit);
         EXPECT_EQ(slurp(path), text);
     }
     spit(path, unended.substr(0, unended.size() - 1));

@@ -149,7 +149,7 @@ TEST(StartUp, AFileThatCannotBeReadIsKeptAndTheGamePlaysOnTheDefaults) {
         h.game().settings().tell = [&](const std::string& line) { told.push_back(line); };
         h.game().settings().afterWrite = [&](bool ok) { outcomes.push_back(ok); };
         h.start();
-        EXPECT_EQ(h.state().bank.credit, 500000);
+        EXPECT_EQ(h.state().bank.credit, tamberlo::kNewPlayerCredit);
         EXPECT_EQ(h.state().prefs.music, 1);
         EXPECT_FALSE(h.game().settings().saving());
         h.press(KMusic);

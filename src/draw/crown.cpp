@@ -8,7 +8,7 @@ Crown::Crown(rt::Runtime& r, Game& game, float px, float py) : GameObject(r, gam
     x = px;
     y = py;
     layer = layout::kControlLayer;
-    if (s().prefs.theme == 2) {
+    if (s().prefs.theme == kAlienTheme) {
         useSprite("sAlien");
         animSpeed = 1;
     } else {

@@ -107,7 +107,7 @@ void Round::settle() {
     st.flow.totalwin = paid.total;
     game().settings().writeRecords(b);
     if (paid.total == 0) {
-        if (st.prefs.theme == 1) play(SLose);
+        if (st.prefs.theme == kTheme) play(SLose);
         st.flow.ispicking = 0;
         st.draw.z.fill(0);
     } else {

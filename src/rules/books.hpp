@@ -21,9 +21,11 @@ struct Books {
 // trillion dollars): the game never takes a stored amount beyond it.
 inline constexpr Cents kMaxStoredCents = 100'000'000'000'000;
 
-// Play money added at START when the bankroll is below the line.
-inline constexpr Cents kRefillBelow = 50000;  // 500 dollars
-inline constexpr Cents kRefill = 500000;      // 5000 dollars
+// The bankroll of a first run, and the play money added at START when
+// the bankroll is below the line.
+inline constexpr Cents kNewPlayerCredit = 500000;  // 5000 dollars
+inline constexpr Cents kRefillBelow = 50000;       // 500 dollars
+inline constexpr Cents kRefill = 500000;           // 5000 dollars
 
 struct Stake {
     Books books;      // after the refill and the stake

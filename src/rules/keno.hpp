@@ -24,7 +24,8 @@ inline constexpr int kMaxBet = 10;
 inline constexpr char cardLetter(int k) { return static_cast<char>('A' + k - 1); }
 
 // The seven denominations, cents per credit, in the order of the cycle.
-inline constexpr std::array<int, 7> kDenominations{1, 2, 5, 10, 25, 50, 100};
+inline constexpr int kDollarDenomination = 100;
+inline constexpr std::array<int, 7> kDenominations{1, 2, 5, 10, 25, 50, kDollarDenomination};
 
 constexpr bool isDenomination(int d) {
     for (int v : kDenominations)

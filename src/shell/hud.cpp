@@ -54,7 +54,7 @@ void ControllerGame::onEndStep() {
 void ControllerGame::onDraw(rt::Canvas& c) const {
     const GameState& st = s();
     const GameFlow& f = st.flow;
-    const bool showCredits = st.prefs.showcredits == 1;
+    const bool showCredits = st.prefs.showcredits == kShowCredits;
 
     // The card itself is named by AllWord, beside this label.
     c.text("Current:", L::kCurrent.x, L::kCurrent.y, style::kBodyBold, style::kSoft, Align::Left);
@@ -78,7 +78,7 @@ void ControllerGame::onDraw(rt::Canvas& c) const {
         c.text("WIN " + num(card.paid), L::kCardWin.x, L::kCardWin.y, style::kBodyBold, style::kIvory, Align::Left);
     }
 
-    c.text(st.prefs.denom == 100 ? std::string("$1") : num(st.prefs.denom) + "\u00A2", L::kDenom.x, L::kDenom.y,
+    c.text(st.prefs.denom == kDollarDenomination ? std::string("$1") : num(st.prefs.denom) + "\u00A2", L::kDenom.x, L::kDenom.y,
            style::kLabel, style::kGold, Align::Right);
 
     if (f.ispicking == 0) {

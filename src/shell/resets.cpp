@@ -18,7 +18,7 @@ void gameScreenReset(GameState& s) {
     for (int k = 1; k <= kCards; ++k) s.cards[static_cast<std::size_t>(k)].remove.fill(Unmarked);
     // denom2 before credits: the one order that matters. The load keeps
     // denom to the seven denominations, so this is always one of them.
-    s.bank.denom2 = isDenomination(s.prefs.denom) ? s.prefs.denom : 1;
+    s.bank.denom2 = isDenomination(s.prefs.denom) ? s.prefs.denom : kDenominations.front();
     s.bank.credits = creditsFor(s.bank.credit, s.bank.denom2);
     GameFlow& f = s.flow;
     f.ispicking = 0;

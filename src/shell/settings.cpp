@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kPrefs = "prefs";
 constexpr const char* kMoney = "fakemoney";
-constexpr Cents kStartCredit = 500000;
 constexpr const char* kPrefKeys[] = {"denom", "music", "theme", "speedpick", "showcredits"};
 constexpr const char* kMoneyKeys[] = {"credit", "overall", "bestwin", "allcardswin"};
 
@@ -160,25 +159,26 @@ void Settings::load(GameState& s) {
         }
 
     Prefs& p = s.prefs;
-    p.denom = isDenomination(whole(denom, 1, 100)) ? whole(denom, 1, 100) : 0;
-    p.music = whole(music, 1, 2);
+    const int cents = whole(denom, kDenominations.front(), kDollarDenomination);
+    p.denom = isDenomination(cents) ? cents : 0;
+    p.music = whole(music, kMusicOn, kMusicOff);
     p.theme = whole(theme, 1, INT_MAX);
-    p.speedpick = whole(speedpick, 1, 3);
-    p.showcredits = whole(showcredits, 1, 2);
+    p.speedpick = whole(speedpick, kSlowestSpeed, kFastestSpeed);
+    p.showcredits = whole(showcredits, kShowCredits, kShowCash);
 
     // Defaults, each written back with its own save.
-    auto defaulted = [&](int& field, const char* key) {
+    auto defaulted = [&](int& field, const char* key, int value) {
         if (field != 0) return;
-        field = 1;
-        writePref(key, 1);
+        field = value;
+        writePref(key, value);
     };
-    defaulted(p.denom, "denom");
-    defaulted(p.music, "music");
-    defaulted(p.theme, "theme");
-    defaulted(p.speedpick, "speedpick");
-    defaulted(p.showcredits, "showcredits");
+    defaulted(p.denom, "denom", kDenominations.front());
+    defaulted(p.music, "music", kMusicOn);
+    defaulted(p.theme, "theme", kTheme);
+    defaulted(p.speedpick, "speedpick", kSlowestSpeed);
+    defaulted(p.showcredits, "showcredits", kShowCredits);
     if (b.credit == 0) {
-        b.credit = kStartCredit;
+        b.credit = kNewPlayerCredit;
         money[0].rounded = true;
     }
     // The default bankroll, and money rounded to the cent, go back as the

@@ -72,6 +72,17 @@ struct Bankroll {
     }
 };
 
+// Preference values. The two-valued ones take 1 and 2; a 0 read from the
+// file means the key is missing.
+inline constexpr int kMusicOn = 1;
+inline constexpr int kMusicOff = 2;
+inline constexpr int kTheme = 1;       // the game's one theme
+inline constexpr int kAlienTheme = 2;  // only from a file edited by hand
+inline constexpr int kSlowestSpeed = 1;
+inline constexpr int kFastestSpeed = 3;
+inline constexpr int kShowCredits = 1;
+inline constexpr int kShowCash = 2;
+
 struct Prefs {
     int denom = 0;
     int music = 0;

@@ -16,7 +16,7 @@ void Controller::onGameStart() {
 
 void Controller::onScreenStart() {
     rt::Audio& audio = runtime().audio();
-    if (!audio.isPlaying(SBackgroundMusic1) && s().prefs.music == 1) audio.loop(SBackgroundMusic1);
+    if (!audio.isPlaying(SBackgroundMusic1) && s().prefs.music == kMusicOn) audio.loop(SBackgroundMusic1);
     setTimer(0, 1);
 }
 
@@ -87,24 +87,24 @@ void De1::onPress() {
         }
 }
 
-void Music::onStep() { frame = s().prefs.music == 2 ? 1 : 0; }
+void Music::onStep() { frame = s().prefs.music == kMusicOff ? 1 : 0; }
 
 void Music::onPress() {
     play(SMenuSelect);
     int& m = s().prefs.music;
-    if (m == 1) {
-        m = 2;
+    if (m == kMusicOn) {
+        m = kMusicOff;
         runtime().audio().stop(SBackgroundMusic1);
     } else {
-        m = 1;
-        if (s().prefs.theme == 1) runtime().audio().loop(SBackgroundMusic1);
+        m = kMusicOn;
+        if (s().prefs.theme == kTheme) runtime().audio().loop(SBackgroundMusic1);
     }
     game().settings().writePref("music", m);
 }
 
 void SpeedPick::onStep() {
     int sp = s().prefs.speedpick;
-    if (sp >= 1 && sp <= 3) frame = sp - 1;
+    if (sp >= kSlowestSpeed && sp <= kFastestSpeed) frame = sp - kSlowestSpeed;
 }
 
 void SpeedPick::onPress() {
@@ -112,7 +112,7 @@ void SpeedPick::onPress() {
     play(SMenuSelect);
     int& sp = s().prefs.speedpick;
     sp += 1;
-    if (sp > 3) sp = 1;
+    if (sp > kFastestSpeed) sp = kSlowestSpeed;
     game().settings().writePref("speedpick", sp);
 }
 
@@ -120,7 +120,7 @@ void FalseTop::onPress() {
     if (s().flow.ispicking == 1) return;
     play(SMenuSelect);
     int& sc = s().prefs.showcredits;
-    sc = sc == 1 ? 2 : 1;
+    sc = sc == kShowCredits ? kShowCash : kShowCredits;
     game().settings().writePref("showcredits", sc);
 }
 
