@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/ini_numbers.hpp"
 #include "shell/settings.hpp"
 
 namespace {

@@ -13,7 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/folder_lock.hpp"
 #include "runtime/ini.hpp"
+#include "runtime/ini_numbers.hpp"
 #include "shell/settings.hpp"
 #include "support/counted_heap.hpp"
 #include "support/paths.hpp"
@@ -570,26 +572,26 @@ TEST(IniStore, AFileThereIsNoMemoryForIsKeptAndTold) {
 
 // The lock is on the folder itself: nothing done to the files in it undoes
 // it, another name of the folder is the folder, and it ends with its holder.
-TEST(FileLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
+TEST(FolderLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
     TempDir dir;
     const std::string data = dir.file("data");
     fs::create_directory(data);
     spit(data + "/savedata.ini", "[prefs]\n");
-    auto first = std::make_unique<rt::FileLock>();
-    ASSERT_EQ(first->take(data), rt::FileLock::Taken);
-    rt::FileLock second;
+    auto first = std::make_unique<rt::FolderLock>();
+    ASSERT_EQ(first->take(data), rt::FolderLock::Taken);
+    rt::FolderLock second;
     fs::remove(data + "/savedata.ini");
     fs::create_directory(data + "/savedata.ini.lock");
     fs::create_symlink("nowhere", data + "/savedata.ini");
-    EXPECT_EQ(second.take(data), rt::FileLock::Busy);
+    EXPECT_EQ(second.take(data), rt::FolderLock::Busy);
     EXPECT_EQ(second.error(), EWOULDBLOCK);
     fs::create_directory_symlink(data, dir.file("alias"));
-    EXPECT_EQ(second.take(dir.file("alias")), rt::FileLock::Busy);
+    EXPECT_EQ(second.take(dir.file("alias")), rt::FolderLock::Busy);
     EXPECT_TRUE(first->holds(dir.file("alias")));
     EXPECT_FALSE(first->holds(dir.path()));
     EXPECT_FALSE(second.holds(data));
     first.reset();
-    EXPECT_EQ(second.take(data), rt::FileLock::Taken);
+    EXPECT_EQ(second.take(data), rt::FolderLock::Taken);
 
     // What cannot be opened as a folder cannot be locked.
     spit(dir.file("plain"), "x");
@@ -598,14 +600,14 @@ TEST(FileLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
         int error;
     };
     for (const Case& c : {Case{dir.file("missing"), ENOENT}, Case{dir.file("plain"), ENOTDIR}}) {
-        rt::FileLock lock;
-        EXPECT_EQ(lock.take(c.path), rt::FileLock::Failed) << c.path;
+        rt::FolderLock lock;
+        EXPECT_EQ(lock.take(c.path), rt::FolderLock::Failed) << c.path;
         EXPECT_EQ(lock.error(), c.error) << c.path;
     }
     // Only a file system without locks is no reason to refuse.
-    for (int err : {ENOLCK, EOPNOTSUPP}) EXPECT_EQ(rt::FileLock::outcomeOf(err), rt::FileLock::Unsupported) << err;
-    for (int err : {EBADF, EINVAL, EACCES, EIO}) EXPECT_EQ(rt::FileLock::outcomeOf(err), rt::FileLock::Failed) << err;
-    EXPECT_EQ(rt::FileLock::outcomeOf(EWOULDBLOCK), rt::FileLock::Busy);
+    for (int err : {ENOLCK, EOPNOTSUPP}) EXPECT_EQ(rt::FolderLock::outcomeOf(err), rt::FolderLock::Unsupported) << err;
+    for (int err : {EBADF, EINVAL, EACCES, EIO}) EXPECT_EQ(rt::FolderLock::outcomeOf(err), rt::FolderLock::Failed) << err;
+    EXPECT_EQ(rt::FolderLock::outcomeOf(EWOULDBLOCK), rt::FolderLock::Busy);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/locate.hpp"
 #include "app/sdl_options.hpp"
 #include "app/session.hpp"
+#include "runtime/folder_lock.hpp"
 #include "runtime/ini.hpp"
 
 namespace {
@@ -101,17 +102,17 @@ std::string assetDir(const rt::SpriteBank& sprites) {
 // One copy of the game per folder, so that two never overwrite each other's
 // money. False: the game must not start, as another copy holds the folder
 // or it cannot be locked. `unmade`: why the folder could not be made.
-bool lockFolder(const std::string& dir, rt::FileLock& lock, int unmade = 0) {
+bool lockFolder(const std::string& dir, rt::FolderLock& lock, int unmade = 0) {
     switch (lock.take(dir)) {
-        case rt::FileLock::Taken: return true;
-        case rt::FileLock::Busy:
+        case rt::FolderLock::Taken: return true;
+        case rt::FolderLock::Busy:
             std::fprintf(stderr, "tamberlo: the game is already running on %s\n", dir.c_str());
             return false;
-        case rt::FileLock::Unsupported:
+        case rt::FolderLock::Unsupported:
             std::fprintf(stderr, "tamberlo: cannot lock %s (%s); a second copy of the game on this folder is not kept out\n",
                          dir.c_str(), std::strerror(lock.error()));
             return true;
-        case rt::FileLock::Failed: break;
+        case rt::FolderLock::Failed: break;
     }
     const int err = unmade != 0 && (lock.error() == ENOENT || lock.error() == ENOTDIR) ? unmade : lock.error();
     std::fprintf(stderr, "tamberlo: cannot lock %s (%s); not starting, as a second copy could overwrite this one's saves\n",
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
     const std::string iniPath = dataDir + "/savedata.ini";
     // The data folder, and the folder of the file itself when savedata.ini
     // links elsewhere: two data folders linking one file are one to the lock.
-    rt::FileLock dataLock, fileLock;
+    rt::FolderLock dataLock, fileLock;
     if (!lockFolder(dataDir, dataLock, makeDirs(dataDir))) return 1;
     const std::string fileDir = std::filesystem::path(rt::followLinks(iniPath)).parent_path().string();
     if (!dataLock.holds(fileDir) && !lockFolder(fileDir, fileLock)) return 1;

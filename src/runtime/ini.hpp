@@ -5,10 +5,8 @@
 // costs memory in proportion to the file and nothing per blank line or
 // section name. Keys, sections, comments and line ends the caller never
 // touches survive a save byte for byte. save() writes the text as read with
-// every number written since open() spliced in, atomically: a temporary file
-// in the same folder, written and synced, renamed over the old one, then the
-// folder synced so that the rename reaches the disk too. A kill at any
-// instant leaves the old file or the new one.
+// every number written since open() spliced in, replacing the file
+// atomically (runtime/files.hpp).
 //
 // Only a missing file reads as empty. A file that is there but cannot be
 // read (no permission, too large, not a regular file, no memory for it) is
@@ -23,15 +21,9 @@
 #include <string_view>
 #include <vector>
 
-namespace rt {
+#include "runtime/files.hpp"
 
-// Why a read or a write of the file failed.
-struct IniFault {
-    enum Kind { None, Folder, Permission, DiskFull, NotRegularFile, TooLarge, Io };
-    Kind kind = None;
-    std::string reason;  // for people: "No space left on device"
-    explicit operator bool() const { return kind != None; }
-};
+namespace rt {
 
 // A key the caller writes, with the length of the longest value it ever
 // writes there.
@@ -74,16 +66,6 @@ public:
     // The file, for messages.
     virtual const std::string& path() const = 0;
 };
-
-// Steps of an atomic replace.
-enum class WriteStep { CreateTemp, WriteData, Sync, Rename, SyncDir };
-const char* stepName(WriteStep s);
-
-// Runs one step of an atomic replace: `step` does the system call and
-// returns 0, or -1 with errno set. Tests put one in to see the steps in
-// order, to fail one with a chosen errno, to slow one down, or to stop a
-// killed writer there.
-using WriteSeam = std::function<int(WriteStep, const std::function<int()>& step)>;
 
 class FileIniStore : public IniStore {
 public:
@@ -142,50 +124,6 @@ private:
     bool dirty_ = false;
     bool byteOrderMark_ = false;
     bool crlf_ = false;  // every line of the file ends in CR LF
-};
-
-// Formats a number the way the store writes it.
-std::string formatNumber(double value, int decimals);
-// Parses a whole value text (optionally in double quotes) as a finite
-// number; false when it is not one.
-bool parseNumber(std::string_view text, double& out);
-// Parses a value text as parseNumber() does, scaled by 10^decimals and
-// rounded half away from zero on the decimal digits themselves.
-bool parseScaled(std::string_view text, int decimals, std::int64_t& out, bool& exact);
-
-// Follows symbolic links to the file they lead to, which need not exist.
-std::string followLinks(std::string path);
-
-// Writes `data` to `path` through a temporary file and a rename, keeping the
-// owner, group and permission bits of the file it replaces; a new file gets
-// 0666 less the umask. Refuses to replace what is not a regular file, a
-// file this process may not write, or one whose owner it cannot keep. A
-// folder that cannot be synced after the rename fails the write too. Used
-// by the store; public for tests.
-IniFault writeFileAtomically(const std::string& path, const std::string& data, const WriteSeam& seam = {});
-
-// An exclusive lock on a folder, held until destroyed or the process ends
-// (the kernel drops it when the process dies). One copy of the game per
-// data folder. The folder itself is locked, opened read-only: nothing in
-// it can be deleted, replaced or made unreadable to undo the lock.
-class FileLock {
-public:
-    // Unsupported: the file system has no locks (ENOLCK, EOPNOTSUPP).
-    enum Outcome { Taken, Busy, Unsupported, Failed };
-    FileLock() = default;
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    // Busy, Unsupported and Failed carry errno in error().
-    Outcome take(const std::string& folder);
-    // Whether the lock taken is on `folder`, under any of its names.
-    bool holds(const std::string& folder) const;
-    int error() const { return error_; }
-    static Outcome outcomeOf(int err);
-
-private:
-    int fd_ = -1;
-    int error_ = 0;
 };
 
 }  // namespace rt

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "runtime/ini_numbers.hpp"
+
 namespace tamberlo {
 
 namespace {
