@@ -1,14 +1,8 @@
 // The SDL2 back end as a whole: window, renderer, canvas, sound, input,
-// platform, and the fixed-rate loop. main() wires it like this:
-//
-//     rt::SdlApp app;
-//     std::string err;
-//     if (!app.init(options, sprites, sounds, err)) { print err; return 1; }
-//     rt::Mt64Random random(rt::Mt64Random::clockSeed());
-//     rt::Runtime runtime({&app.canvas(), &app.audio(), &random, &app.platform()}, sprites, sounds);
-//     for each sound: app.audio().provide(id, recipe, /*background=*/id == music);
-//     add the screens; runtime.start(first);
-//     return app.run(runtime);
+// platform, and the fixed-rate loop. A game makes its runtime on the
+// services of an SdlApp after a successful init(), provides its sounds, and
+// then calls run(), or turn() for as long as it returns true when it has
+// work of its own between frames (the game's wiring: app/sdl_options.hpp).
 //
 // Sounds are provided after init(); the sound device is opened once the
 // first frame is shown, and they are made from then on. A background
