@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/art.hpp"
@@ -21,6 +23,7 @@
 #include "runtime/runtime.hpp"
 #include "runtime/sdl/letterbox.hpp"
 #include "runtime/sdl/sdl_app.hpp"
+#include "runtime/sdl/sdl_frame_changes.hpp"
 #include "support/harness.hpp"
 #include "support/paths.hpp"
 #include "support/sdl_fixture.hpp"
@@ -384,6 +387,81 @@ TEST_F(sdlFrames, OpaquePicturesAreCopiedWithoutBlending) {
     c.endFrame();
     EXPECT_EQ(mode(red), SDL_BLENDMODE_BLEND);
     EXPECT_EQ(pixelAt(c, 130, 120) >> 16, 0x80u);
+}
+
+// The change tracking on its own, where a redraw in part and a whole one
+// look alike: which rectangles it redraws, and when it gives up on them.
+DrawCall box(int x, int y, int w, int h, std::uint64_t colour = 1) {
+    DrawCall c;
+    c.kind = DrawCall::Fill;
+    c.box = {x, y, w, h};
+    c.key = colour;
+    return c;
+}
+
+// n boxes of w×10 in a row, `step` apart; the first `recoloured` in another colour.
+std::vector<DrawCall> row(int n, int recoloured = 0, int w = 10, int step = 20) {
+    std::vector<DrawCall> v;
+    for (int i = 0; i < n; ++i) v.push_back(box(step * i, 0, w, 10, i < recoloured ? 2 : 1));
+    return v;
+}
+
+TEST(sdlFrameChanges, RedrawsOnlyTheCallsNotOnBothListsUnlessThatIsTooMuch) {
+    std::vector<DrawCall> ten = row(10);
+    std::vector<DrawCall> twoRecoloured = ten, putInAndTakenOut = ten;
+    twoRecoloured[2].key = twoRecoloured[7].key = 2;
+    putInAndTakenOut.erase(putInAndTakenOut.begin() + 7);
+    putInAndTakenOut.insert(putInAndTakenOut.begin() + 3, box(500, 300, 5, 5));
+    struct Case {
+        const char* name;
+        std::vector<DrawCall> last, now;
+        FrameChanges::Redraw want;
+        std::vector<SDL_Rect> damage;  // in any order
+    };
+    using R = FrameChanges::Redraw;
+    const Case cases[] = {
+        {"an equal frame", ten, ten, R::Nothing, {}},
+        {"a box moved a little: one rectangle over both places", {box(100, 100, 40, 40)}, {box(110, 100, 40, 40)},
+         R::Partly, {{100, 100, 50, 40}}},
+        {"two recoloured, those between kept", ten, twoRecoloured, R::Partly, {{40, 0, 10, 10}, {140, 0, 10, 10}}},
+        {"one put in, one taken out", ten, putInAndTakenOut, R::Partly, {{500, 300, 5, 5}, {140, 0, 10, 10}}},
+        {"moved off the target, and on it only in part", {box(-50, 10, 20, 20), box(950, 590, 20, 20)},
+         {box(-40, 10, 20, 20), box(950, 580, 20, 20)}, R::Partly, {{950, 580, 10, 20}}},
+        {"24 rectangles apart", row(30), row(30, 24), R::Partly,
+         {{0, 0, 10, 10},   {20, 0, 10, 10},  {40, 0, 10, 10},  {60, 0, 10, 10},  {80, 0, 10, 10},  {100, 0, 10, 10},
+          {120, 0, 10, 10}, {140, 0, 10, 10}, {160, 0, 10, 10}, {180, 0, 10, 10}, {200, 0, 10, 10}, {220, 0, 10, 10},
+          {240, 0, 10, 10}, {260, 0, 10, 10}, {280, 0, 10, 10}, {300, 0, 10, 10}, {320, 0, 10, 10}, {340, 0, 10, 10},
+          {360, 0, 10, 10}, {380, 0, 10, 10}, {400, 0, 10, 10}, {420, 0, 10, 10}, {440, 0, 10, 10}, {460, 0, 10, 10}}},
+        {"25 apart: one around them all", row(30), row(30, 25), R::Partly, {{0, 0, 490, 10}}},
+        // Overlapping boxes, so that the rectangles are one.
+        {"96 edits", row(60, 0, 2, 1), row(60, 48, 2, 1), R::Partly, {{0, 0, 49, 10}}},
+        {"98 edits: drawn whole", row(60, 0, 2, 1), row(60, 49, 2, 1), R::Whole, {{0, 0, 960, 600}}},
+        {"half the target", {box(0, 0, 480, 600)}, {box(0, 0, 480, 600, 2)}, R::Partly, {{0, 0, 480, 600}}},
+        {"more than half: drawn whole", {box(0, 0, 481, 600)}, {box(0, 0, 481, 600, 2)}, R::Whole, {{0, 0, 960, 600}}},
+    };
+    auto frame = [](FrameChanges& fc, const std::vector<DrawCall>& calls) {
+        fc.begin();
+        for (const DrawCall& c : calls) fc.add(c);
+        const R r = fc.compare(kScreenW, kScreenH);
+        fc.finish();
+        return r;
+    };
+    auto key = [](const SDL_Rect& r) { return std::tuple(r.x, r.y, r.w, r.h); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameChanges fc;
+        EXPECT_EQ(frame(fc, c.last), R::Whole);  // nothing to build on yet
+        EXPECT_EQ(frame(fc, c.now), c.want);
+        EXPECT_EQ(fc.lastRedraw(), c.want);
+        std::vector<std::tuple<int, int, int, int>> got, want;
+        for (const SDL_Rect& r : fc.damage()) got.push_back(key(r));
+        for (const SDL_Rect& r : c.damage) want.push_back(key(r));
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        fc.invalidate();
+        EXPECT_EQ(frame(fc, c.now), R::Whole);
+    }
 }
 
 // ---- The loop -------------------------------------------------------------------

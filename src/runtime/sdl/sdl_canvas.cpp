@@ -112,72 +112,6 @@ Color unpackColor(std::uint64_t k) {
             static_cast<std::uint8_t>(k)};
 }
 
-bool overlap(const SDL_Rect& a, const SDL_Rect& b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-bool covers(const SDL_Rect& outer, const SDL_Rect& inner) {
-    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
-           outer.y + outer.h >= inner.y + inner.h;
-}
-
-SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
-    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
-}
-
-// Marks the elements of a[0, n) and b[0, m) that lie on one longest common
-// subsequence (Myers' greedy O(ND) search, then a walk back along its
-// trace). False when the lists are more than maxD edits apart.
-template <class T>
-bool commonSubsequence(const T* a, int n, const T* b, int m, int maxD, std::vector<char>& keptA,
-                       std::vector<char>& keptB, std::vector<int>& v, std::vector<int>& trace) {
-    const int off = maxD + 1;
-    v.assign(static_cast<std::size_t>(2 * off + 1), 0);
-    trace.clear();
-    int found = -1;
-    int fx = 0, fy = 0;
-    for (int d = 0; d <= maxD && found < 0; ++d) {
-        // The furthest x on each diagonal before step d, kept for the walk back.
-        trace.insert(trace.end(), v.begin() + (off - d), v.begin() + (off + d + 1));
-        for (int k = -d; k <= d; k += 2) {
-            const bool down = k == -d || (k != d && v[static_cast<std::size_t>(off + k - 1)] < v[static_cast<std::size_t>(off + k + 1)]);
-            int x = down ? v[static_cast<std::size_t>(off + k + 1)] : v[static_cast<std::size_t>(off + k - 1)] + 1;
-            int y = x - k;
-            while (x < n && y < m && a[x] == b[y]) ++x, ++y;
-            v[static_cast<std::size_t>(off + k)] = x;
-            if (x >= n && y >= m) {
-                found = d;
-                fx = x;
-                fy = y;
-                break;
-            }
-        }
-    }
-    if (found < 0) return false;
-    int x = fx, y = fy;
-    for (int d = found; d > 0; --d) {
-        const int* before = trace.data() + static_cast<std::ptrdiff_t>(d) * d;  // diagonals -d..d
-        auto at = [&](int k) { return before[k + d]; };
-        const int k = x - y;
-        const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
-        const int pk = down ? k + 1 : k - 1;
-        const int px = at(pk), py = px - pk;
-        const int sx = down ? px : px + 1;  // where the edit of step d landed
-        while (x > sx) {
-            --x, --y;
-            keptA[static_cast<std::size_t>(x)] = keptB[static_cast<std::size_t>(y)] = 1;
-        }
-        x = px;
-        y = py;
-    }
-    while (x > 0 && y > 0) {
-        --x, --y;
-        keptA[static_cast<std::size_t>(x)] = keptB[static_cast<std::size_t>(y)] = 1;
-    }
-    return true;
-}
-
 std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& pairs) {
     for (const auto& [from, to] : pairs) {
         if (from.empty()) continue;
@@ -213,9 +147,7 @@ void SdlCanvas::dropTextures() {
     textEvicted_ = true;
     if (target_) SDL_DestroyTexture(target_);
     target_ = nullptr;
-    cmds_.clear();
-    lastCmds_.clear();
-    fullNext_ = true;
+    changes_.forget();
 }
 
 bool SdlCanvas::setScale(float scale, std::string& error) {
@@ -422,14 +354,14 @@ SDL_Texture* SdlCanvas::spriteTexture(SpriteId id, int frame) {
 void SdlCanvas::beginFrame() {
     ++frameNo_;
     inFrame_ = true;
-    cmds_.clear();
+    changes_.begin();
     nTexts_ = 0;
 }
 
 void SdlCanvas::endFrame() {
     if (!inFrame_) return;
     render();
-    std::swap(cmds_, lastCmds_);
+    changes_.finish();
     textEvicted_ = false;
     inFrame_ = false;
     trimTextCache();  // lines the frame kept past the cache's size
@@ -443,35 +375,35 @@ void SdlCanvas::sprite(SpriteId id, int frame, float x, float y, float alpha) {
     const auto a = static_cast<std::uint8_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
     if (a == 0) return;
     const SpriteIndex& si = spriteIndex_[static_cast<std::size_t>(id)];
-    Cmd c;
-    c.kind = Cmd::Sprite;
+    DrawCall c;
+    c.kind = DrawCall::Sprite;
     c.slot = static_cast<int>(slot - slots_.data());
     c.key = static_cast<std::uint64_t>(c.slot) << 8 | a;
     c.opaque = slot->opaque && a == 255;
     // Whole device pixels: the texture was made at this size, copy it 1:1.
     c.box = {toDevice(x - si.ox, scale_), toDevice(y - si.oy, scale_), slot->w, slot->h};
-    cmds_.push_back(c);
+    changes_.add(c);
 }
 
 void SdlCanvas::fillRect(const Rect& r, Color c) {
     if (r.empty() || c.a == 0) return;
     // Round the edges, not the size, so that boxes side by side leave no gap.
     const int x0 = toDevice(r.x, scale_), y0 = toDevice(r.y, scale_);
-    Cmd k;
-    k.kind = Cmd::Fill;
+    DrawCall k;
+    k.kind = DrawCall::Fill;
     k.box = {x0, y0, toDevice(r.x + r.w, scale_) - x0, toDevice(r.y + r.h, scale_) - y0};
     if (k.box.w <= 0 || k.box.h <= 0) return;
     k.key = packColor(c);
     k.opaque = c.a == 255;
-    cmds_.push_back(k);
+    changes_.add(k);
 }
 
 void SdlCanvas::line(float x1, float y1, float x2, float y2, Color c, float width) {
     if (c.a == 0) return;
-    Cmd k;
-    k.kind = Cmd::Line;
+    DrawCall k;
+    k.kind = DrawCall::Line;
     k.key = packColor(c);
-    Cmd::Segment& g = k.line;
+    DrawCall::Segment& g = k.line;
     g = {x1 * scale_, y1 * scale_, x2 * scale_, y2 * scale_, width * scale_};
     // Every pixel it may touch, with a pixel to spare for rounding.
     const float pad = std::max(g.width, 1.0f) / 2 + 1;
@@ -480,22 +412,22 @@ void SdlCanvas::line(float x1, float y1, float x2, float y2, Color c, float widt
     const int bx1 = static_cast<int>(std::ceil(std::max(g.x1, g.x2) + pad));
     const int by1 = static_cast<int>(std::ceil(std::max(g.y1, g.y2) + pad));
     k.box = {bx0, by0, bx1 - bx0, by1 - by0};
-    cmds_.push_back(k);
+    changes_.add(k);
 }
 
 // Most lines of a frame are the last frame's at the same place in its
 // list: found so, they need no key and no hash.
-SdlCanvas::CachedText* SdlCanvas::lastFramesLine(std::string_view line, int font, Color c) {
-    const std::size_t i = cmds_.size();
-    if (textEvicted_ || i >= lastCmds_.size() || lastCmds_[i].kind != Cmd::Text) return nullptr;
-    CachedText* t = lastCmds_[i].text;
+CachedText* SdlCanvas::lastFramesLine(std::string_view line, int font, Color c) {
+    const DrawCall* last = changes_.lastAtNext();
+    if (textEvicted_ || last == nullptr || last->kind != DrawCall::Text) return nullptr;
+    CachedText* t = last->text;
     if (t->font != font || !(t->color == c) || t->line() != line) return nullptr;
     lru_.splice(lru_.begin(), lru_, t->self);
     t->usedIn = frameNo_;
     return t;
 }
 
-SdlCanvas::CachedText* SdlCanvas::cachedLine(std::string_view line, int font, Color c) {
+CachedText* SdlCanvas::cachedLine(std::string_view line, int font, Color c) {
     if (line.empty() || font < 0 || static_cast<std::size_t>(font) >= fonts_.size()) return nullptr;
     if (inFrame_)
         if (CachedText* t = lastFramesLine(line, font, c)) return t;
@@ -569,12 +501,12 @@ void SdlCanvas::text(std::string_view s, float x, float y, int font, Color c, Al
             int dx = left;
             if (align == Align::Center) dx = left - t->w / 2;
             if (align == Align::Right) dx = left - t->w;
-            Cmd k;
-            k.kind = Cmd::Text;
+            DrawCall k;
+            k.kind = DrawCall::Text;
             k.box = {dx, top, t->w, t->h};
             k.key = t->serial;
             k.text = t;
-            cmds_.push_back(k);
+            changes_.add(k);
             // Into the strings of two frames ago: no allocation once they are long enough.
             if (nTexts_ == texts_.size()) texts_.emplace_back();
             TextRect& tr = texts_[nTexts_++];
@@ -591,82 +523,23 @@ void SdlCanvas::text(std::string_view s, float x, float y, int font, Color c, Al
 // ---- Drawing what changed ----------------------------------------------------
 
 void SdlCanvas::render() {
-    damage_.clear();
-    const bool whole = fullNext_ || !findDamage();
-    if (!whole && damage_.empty()) {
-        lastRedraw_ = Redraw::Nothing;
-        return;
-    }
+    const Redraw r = changes_.compare(targetW_, targetH_);
+    if (r == Redraw::Nothing) return;
     SDL_SetRenderTarget(renderer_, target_);
-    if (whole) {
-        damage_.assign(1, SDL_Rect{0, 0, targetW_, targetH_});
-        redraw(damage_[0], false);
-        fullNext_ = false;
-        lastRedraw_ = Redraw::Whole;
+    if (r == Redraw::Whole) {
+        redraw(changes_.damage()[0], false);
         return;
     }
-    for (const SDL_Rect& r : damage_) redraw(r, true);
+    for (const SDL_Rect& d : changes_.damage()) redraw(d, true);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    lastRedraw_ = Redraw::Partly;
-}
-
-// The rectangles where the last frame and this one differ: the old and
-// the new place of every call that is not on both lists in the same
-// order. False when that is too much to be worth it.
-bool SdlCanvas::findDamage() {
-    const Cmd* a = lastCmds_.data();
-    const Cmd* b = cmds_.data();
-    const std::size_t n = lastCmds_.size(), m = cmds_.size();
-    std::size_t pre = 0;
-    while (pre < n && pre < m && a[pre] == b[pre]) ++pre;
-    std::size_t suf = 0;
-    while (suf < n - pre && suf < m - pre && a[n - 1 - suf] == b[m - 1 - suf]) ++suf;
-    const int na = static_cast<int>(n - pre - suf), nb = static_cast<int>(m - pre - suf);
-    if (na == 0 && nb == 0) return true;
-    lastKept_.assign(static_cast<std::size_t>(na), 0);
-    kept_.assign(static_cast<std::size_t>(nb), 0);
-    // Past this many edits a frame is all new anyway (a screen switch).
-    constexpr int kMaxEdits = 96;
-    if (na > 0 && nb > 0 &&
-        !commonSubsequence(a + pre, na, b + pre, nb, kMaxEdits, lastKept_, kept_, diffV_, diffTrace_))
-        return false;
-    for (int i = 0; i < na; ++i)
-        if (!lastKept_[static_cast<std::size_t>(i)]) addDamage(a[pre + static_cast<std::size_t>(i)].box);
-    for (int j = 0; j < nb; ++j)
-        if (!kept_[static_cast<std::size_t>(j)]) addDamage(b[pre + static_cast<std::size_t>(j)].box);
-    double area = 0;
-    for (const SDL_Rect& r : damage_) area += static_cast<double>(r.w) * r.h;
-    return area <= kWholeShare * targetW_ * targetH_;
-}
-
-void SdlCanvas::addDamage(SDL_Rect r) {
-    const SDL_Rect all{0, 0, targetW_, targetH_};
-    if (!SDL_IntersectRect(&r, &all, &r)) return;
-    // Overlapping rectangles become one, so that no pixel is drawn twice.
-    for (std::size_t i = 0; i < damage_.size();) {
-        if (overlap(damage_[i], r)) {
-            r = unite(r, damage_[i]);
-            damage_[i] = damage_.back();
-            damage_.pop_back();
-            i = 0;
-        } else {
-            ++i;
-        }
-    }
-    damage_.push_back(r);
-    constexpr std::size_t kMaxRects = 24;
-    if (damage_.size() > kMaxRects) {
-        SDL_Rect u = damage_[0];
-        for (const SDL_Rect& d : damage_) u = unite(u, d);
-        damage_.assign(1, u);
-    }
 }
 
 void SdlCanvas::redraw(const SDL_Rect& area, bool clip) {
     if (clip) SDL_RenderSetClipRect(renderer_, &area);
+    const std::vector<DrawCall>& calls = changes_.calls();
     // What lies under an opaque picture that covers the area is never seen.
-    std::size_t start = cmds_.size();
-    while (start > 0 && !(cmds_[start - 1].opaque && covers(cmds_[start - 1].box, area))) --start;
+    std::size_t start = calls.size();
+    while (start > 0 && !(calls[start - 1].opaque && covers(calls[start - 1].box, area))) --start;
     if (start == 0) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -675,13 +548,13 @@ void SdlCanvas::redraw(const SDL_Rect& area, bool clip) {
         --start;
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (std::size_t i = start; i < cmds_.size(); ++i)
-        if (overlap(cmds_[i].box, area)) issue(cmds_[i]);
+    for (std::size_t i = start; i < calls.size(); ++i)
+        if (overlap(calls[i].box, area)) issue(calls[i]);
 }
 
-void SdlCanvas::issue(const Cmd& c) {
+void SdlCanvas::issue(const DrawCall& c) {
     switch (c.kind) {
-    case Cmd::Sprite: {
+    case DrawCall::Sprite: {
         Slot& s = slots_[static_cast<std::size_t>(c.slot)];
         const auto a = static_cast<std::uint8_t>(c.key & 0xFF);
         // Frames share textures, so only touch their state when it changes.
@@ -697,16 +570,16 @@ void SdlCanvas::issue(const Cmd& c) {
         SDL_RenderCopy(renderer_, s.tex, nullptr, &c.box);
         break;
     }
-    case Cmd::Fill: {
+    case DrawCall::Fill: {
         const Color col = unpackColor(c.key);
         SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
         SDL_RenderFillRect(renderer_, &c.box);
         break;
     }
-    case Cmd::Line: {
+    case DrawCall::Line: {
         const Color col = unpackColor(c.key);
         SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
-        const Cmd::Segment& g = c.line;
+        const DrawCall::Segment& g = c.line;
         const float dx = g.x2 - g.x1, dy = g.y2 - g.y1, len = std::hypot(dx, dy);
         if (g.width <= 1.0f || len == 0.0f) {
             SDL_RenderDrawLineF(renderer_, g.x1, g.y1, g.x2, g.y2);
@@ -723,7 +596,7 @@ void SdlCanvas::issue(const Cmd& c) {
         SDL_RenderGeometry(renderer_, nullptr, v, 4, kIdx, 6);
         break;
     }
-    case Cmd::Text:
+    case DrawCall::Text:
         SDL_RenderCopy(renderer_, c.text->tex, nullptr, &c.box);
         break;
     }

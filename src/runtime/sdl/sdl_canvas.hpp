@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/sdl/sdl_frame_changes.hpp"
 #include "runtime/sdl/sdl_svg.hpp"
 #include "runtime/services.hpp"
 #include "runtime/sprites.hpp"
@@ -31,6 +32,19 @@ struct TextRect {
     std::string text;
     Rect rect;
     int font = 0;
+};
+
+struct CachedText {
+    std::string key;  // font, colour, then the line
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    std::uint64_t serial = 0;  // never reused, unlike the texture's address
+    std::uint64_t usedIn = 0;  // the last frame that drew it
+    std::list<CachedText>::iterator self;
+    int font = 0;
+    Color color;
+    std::string_view line() const { return std::string_view(key).substr(kLineAt); }
+    static constexpr std::size_t kLineAt = sizeof(int) + 4;
 };
 
 class SdlCanvas final : public Canvas {
@@ -55,7 +69,7 @@ public:
     void endFrame() override;
 
     // The next frame is drawn whole, whatever the last one was.
-    void invalidate() { fullNext_ = true; }
+    void invalidate() { changes_.invalidate(); }
     // A new output scale, between frames: the target, the sprites and the
     // fonts are made again at it (sprites as they are next needed); the
     // next frame is drawn whole. False with a reason when the target
@@ -63,14 +77,12 @@ public:
     bool setScale(float scale, std::string& error);
 
     // What the last endFrame() did to the target.
-    enum class Redraw { Nothing, Partly, Whole };
-    Redraw lastRedraw() const { return lastRedraw_; }
+    using Redraw = FrameChanges::Redraw;
+    Redraw lastRedraw() const { return changes_.lastRedraw(); }
     // The device-pixel rectangles it redrew (the whole target for Whole).
-    const std::vector<SDL_Rect>& lastDamage() const { return damage_; }
+    const std::vector<SDL_Rect>& lastDamage() const { return changes_.damage(); }
     // Frames begun so far.
     std::uint64_t frames() const { return frameNo_; }
-    // Above this share of the target a frame is drawn whole.
-    static constexpr double kWholeShare = 0.5;
 
     // Rasterises sprites not yet made, for at most about budgetMs; those of
     // at least kScreenShare of the target wait for their first draw.
@@ -111,37 +123,6 @@ private:
         bool blending = true;   // the texture's blend mode now
         enum State : std::uint8_t { Pending, Ready, Failed } state = Pending;
     };
-    struct CachedText {
-        std::string key;  // font, colour, then the line
-        SDL_Texture* tex = nullptr;
-        int w = 0, h = 0;
-        std::uint64_t serial = 0;  // never reused, unlike the texture's address
-        std::uint64_t usedIn = 0;  // the last frame that drew it
-        std::list<CachedText>::iterator self;
-        int font = 0;
-        Color color;
-        std::string_view line() const { return std::string_view(key).substr(kLineAt); }
-        static constexpr std::size_t kLineAt = sizeof(int) + 4;
-    };
-    // One recorded call, in device pixels.
-    struct Cmd {
-        enum Kind : std::uint8_t { Sprite, Fill, Line, Text } kind = Sprite;
-        bool opaque = false;  // covers its whole box with opaque pixels
-        SDL_Rect box{};       // where it can touch; the copy's place for sprites and text
-        std::uint64_t key = 0;  // slot and alpha, colour, or the text's serial
-        struct Segment {
-            float x1, y1, x2, y2, width;
-        };
-        int slot = -1;                // sprites
-        CachedText* text = nullptr;  // valid while its frame is drawn
-        Segment line{};
-        bool operator==(const Cmd& o) const {
-            return kind == o.kind && key == o.key && box.x == o.box.x && box.y == o.box.y && box.w == o.box.w &&
-                   box.h == o.box.h &&
-                   (kind != Line || (line.x1 == o.line.x1 && line.y1 == o.line.y1 && line.x2 == o.line.x2 &&
-                                     line.y2 == o.line.y2 && line.width == o.line.width));
-        }
-    };
 
     void indexSprites();
     Slot* readySlot(SpriteId id, int frame);
@@ -156,10 +137,8 @@ private:
 
     // Drawing the recorded frame.
     void render();
-    bool findDamage();
-    void addDamage(SDL_Rect r);
     void redraw(const SDL_Rect& area, bool clip);
-    void issue(const Cmd& c);
+    void issue(const DrawCall& c);
 
     SDL_Renderer* renderer_;
     const SpriteBank& bank_;
@@ -192,14 +171,9 @@ private:
     bool textEvicted_ = false;  // since the last frame was recorded
     std::string scratch_;
 
-    std::vector<Cmd> cmds_, lastCmds_;  // this frame's calls and the last drawn frame's
+    FrameChanges changes_;
     std::uint64_t frameNo_ = 0;
     bool inFrame_ = false;
-    bool fullNext_ = true;  // nothing trustworthy on the target yet
-    Redraw lastRedraw_ = Redraw::Nothing;
-    std::vector<SDL_Rect> damage_;
-    std::vector<char> lastKept_, kept_;  // diff scratch: which calls both frames share
-    std::vector<int> diffV_, diffTrace_;
 
     std::vector<TextRect> texts_, lastTexts_;
     std::size_t nTexts_ = 0;  // of texts_ used by the open frame
