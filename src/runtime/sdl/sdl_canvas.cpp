@@ -124,7 +124,11 @@ std::string replaced(std::string text, const std::vector<std::pair<std::string, 
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, const SpriteBank& bank, std::string assetDir, float scale)
-    : renderer_(renderer), bank_(bank), assetDir_(std::move(assetDir)), scale_(scale > 0 ? scale : 1.0f) {
+    : renderer_(renderer),
+      bank_(bank),
+      assetDir_(std::move(assetDir)),
+      scale_(scale > 0 ? scale : 1.0f),
+      textCache_(renderer, fonts_, complaints_) {
     indexSprites();
 }
 
@@ -141,10 +145,7 @@ void SdlCanvas::dropTextures() {
     frameSlots_.clear();
     slotByKey_.clear();
     nextPreload_ = 0;
-    for (CachedText& t : lru_) SDL_DestroyTexture(t.tex);
-    lru_.clear();
-    byKey_.clear();
-    textEvicted_ = true;
+    textCache_.clear();
     if (target_) SDL_DestroyTexture(target_);
     target_ = nullptr;
     changes_.forget();
@@ -239,10 +240,6 @@ void SdlCanvas::indexSprites() {
     }
 }
 
-void SdlCanvas::complainOnce(const std::string& what, const std::string& message) {
-    if (complained_.insert(what).second) std::fprintf(stderr, "tamberlo: %s\n", message.c_str());
-}
-
 SurfacePtr SdlCanvas::loadSvg(const SpriteLayer& layer, int w, int h, const std::string& spriteName) {
     const std::string path = (std::filesystem::path(assetDir_) / layer.svg).string();
     auto it = svgFiles_.find(path);
@@ -251,14 +248,14 @@ SurfacePtr SdlCanvas::loadSvg(const SpriteLayer& layer, int w, int h, const std:
         std::ostringstream text;
         if (in) text << in.rdbuf();
         if (!in || text.str().empty()) {
-            complainOnce(path, "cannot read " + path + " (sprite " + spriteName + "); it is not drawn");
+            complaints_.once(path, "cannot read " + path + " (sprite " + spriteName + "); it is not drawn");
             return {nullptr, &SDL_FreeSurface};
         }
         it = svgFiles_.emplace(path, text.str()).first;
     }
     const std::string svg = layer.replace.empty() ? it->second : replaced(it->second, layer.replace);
     SurfacePtr pic = rasteriseSvg(svg, w, h, svgStrips(w, h));
-    if (!pic) complainOnce(path + "\n" + spriteName, "cannot rasterise " + path + " (sprite " + spriteName + "): " + IMG_GetError());
+    if (!pic) complaints_.once(path + "\n" + spriteName, "cannot rasterise " + path + " (sprite " + spriteName + "): " + IMG_GetError());
     return pic;
 }
 
@@ -280,13 +277,13 @@ void SdlCanvas::rasterise(Slot& slot) {
             blendOver(out.get(), pic.get(), 0, 0);
         } else if (!layer.text.empty()) {
             if (layer.font < 0 || static_cast<std::size_t>(layer.font) >= fonts_.size()) {
-                complainOnce("font " + def.name, "sprite " + def.name + " asks for an unknown font");
+                complaints_.once("font " + def.name, "sprite " + def.name + " asks for an unknown font");
                 return;
             }
             const SDL_Color c{layer.color.r, layer.color.g, layer.color.b, layer.color.a};
             SurfacePtr t = toArgb(TTF_RenderUTF8_Blended(fonts_[static_cast<std::size_t>(layer.font)], layer.text.c_str(), c));
             if (!t) {
-                complainOnce("text " + def.name, "cannot render the text of sprite " + def.name + ": " + TTF_GetError());
+                complaints_.once("text " + def.name, "cannot render the text of sprite " + def.name + ": " + TTF_GetError());
                 return;
             }
             const int dx = static_cast<int>(std::lround(layer.tx * scale_ - t->w / 2.0));
@@ -298,7 +295,7 @@ void SdlCanvas::rasterise(Slot& slot) {
     if (!out && !(out = makeSurface(slot.w, slot.h))) return;
     slot.tex = SDL_CreateTextureFromSurface(renderer_, out.get());
     if (slot.tex == nullptr) {
-        complainOnce("texture " + def.name, "cannot make a texture for sprite " + def.name + ": " + SDL_GetError());
+        complaints_.once("texture " + def.name, "cannot make a texture for sprite " + def.name + ": " + SDL_GetError());
         return;
     }
     slot.opaque = fullyOpaque(out.get());
@@ -355,6 +352,7 @@ void SdlCanvas::beginFrame() {
     ++frameNo_;
     inFrame_ = true;
     changes_.begin();
+    textCache_.beginFrame(frameNo_);
     nTexts_ = 0;
 }
 
@@ -362,9 +360,8 @@ void SdlCanvas::endFrame() {
     if (!inFrame_) return;
     render();
     changes_.finish();
-    textEvicted_ = false;
     inFrame_ = false;
-    trimTextCache();  // lines the frame kept past the cache's size
+    textCache_.endFrame();
     texts_.resize(nTexts_);
     std::swap(texts_, lastTexts_);
 }
@@ -415,67 +412,11 @@ void SdlCanvas::line(float x1, float y1, float x2, float y2, Color c, float widt
     changes_.add(k);
 }
 
-// Most lines of a frame are the last frame's at the same place in its
-// list: found so, they need no key and no hash.
-CachedText* SdlCanvas::lastFramesLine(std::string_view line, int font, Color c) {
-    const DrawCall* last = changes_.lastAtNext();
-    if (textEvicted_ || last == nullptr || last->kind != DrawCall::Text) return nullptr;
-    CachedText* t = last->text;
-    if (t->font != font || !(t->color == c) || t->line() != line) return nullptr;
-    lru_.splice(lru_.begin(), lru_, t->self);
-    t->usedIn = frameNo_;
-    return t;
-}
-
 CachedText* SdlCanvas::cachedLine(std::string_view line, int font, Color c) {
-    if (line.empty() || font < 0 || static_cast<std::size_t>(font) >= fonts_.size()) return nullptr;
+    CachedText* last = nullptr;
     if (inFrame_)
-        if (CachedText* t = lastFramesLine(line, font, c)) return t;
-    scratch_.clear();
-    scratch_.append(reinterpret_cast<const char*>(&font), sizeof font);
-    const char rgba[4] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b), static_cast<char>(c.a)};
-    scratch_.append(rgba, 4);
-    scratch_.append(line);
-    if (auto it = byKey_.find(std::string_view(scratch_)); it != byKey_.end()) {
-        lru_.splice(lru_.begin(), lru_, it->second);
-        if (inFrame_) it->second->usedIn = frameNo_;
-        return &*it->second;
-    }
-    const std::string z(line);
-    const SDL_Color col{c.r, c.g, c.b, c.a};
-    SDL_Surface* surf = TTF_RenderUTF8_Blended(fonts_[static_cast<std::size_t>(font)], z.c_str(), col);
-    if (surf == nullptr) {
-        complainOnce("line " + z, "cannot render \"" + z + "\": " + TTF_GetError());
-        return nullptr;
-    }
-    ++textRenders_;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surf);
-    const int w = surf->w, h = surf->h;
-    SDL_FreeSurface(surf);
-    if (tex == nullptr) return nullptr;
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-    lru_.push_front({scratch_, tex, w, h, ++textSerial_, inFrame_ ? frameNo_ : 0, {}, font, c});
-    lru_.front().self = lru_.begin();
-    byKey_.emplace(std::string_view(lru_.front().key), lru_.begin());
-    trimTextCache();
-    return &lru_.front();
-}
-
-void SdlCanvas::trimTextCache() {
-    while (lru_.size() > textCapacity_) {
-        // The open frame draws its lines at its end: they stay until then.
-        if (inFrame_ && lru_.back().usedIn == frameNo_) break;
-        byKey_.erase(std::string_view(lru_.back().key));
-        SDL_DestroyTexture(lru_.back().tex);
-        lru_.pop_back();
-        textEvicted_ = true;
-    }
-}
-
-void SdlCanvas::setTextCacheCapacity(std::size_t n) {
-    textCapacity_ = std::max<std::size_t>(1, n);
-    trimTextCache();
+        if (const DrawCall* d = changes_.lastAtNext(); d != nullptr && d->kind == DrawCall::Text) last = d->text;
+    return textCache_.get(line, font, c, last);
 }
 
 SDL_Texture* SdlCanvas::textTexture(std::string_view line, int font, Color c) {

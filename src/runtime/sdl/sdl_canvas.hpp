@@ -11,16 +11,16 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/sdl/sdl_complaints.hpp"
 #include "runtime/sdl/sdl_frame_changes.hpp"
 #include "runtime/sdl/sdl_svg.hpp"
+#include "runtime/sdl/sdl_text_cache.hpp"
 #include "runtime/services.hpp"
 #include "runtime/sprites.hpp"
 
@@ -32,19 +32,6 @@ struct TextRect {
     std::string text;
     Rect rect;
     int font = 0;
-};
-
-struct CachedText {
-    std::string key;  // font, colour, then the line
-    SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;
-    std::uint64_t serial = 0;  // never reused, unlike the texture's address
-    std::uint64_t usedIn = 0;  // the last frame that drew it
-    std::list<CachedText>::iterator self;
-    int font = 0;
-    Color color;
-    std::string_view line() const { return std::string_view(key).substr(kLineAt); }
-    static constexpr std::size_t kLineAt = sizeof(int) + 4;
 };
 
 class SdlCanvas final : public Canvas {
@@ -105,9 +92,9 @@ public:
     // The text lines of the last finished frame.
     const std::vector<TextRect>& textRects() const { return lastTexts_; }
 
-    void setTextCacheCapacity(std::size_t n);
-    std::size_t textCacheSize() const { return lru_.size(); }
-    std::size_t textRenders() const { return textRenders_; }
+    void setTextCacheCapacity(std::size_t n) { textCache_.setCapacity(n); }
+    std::size_t textCacheSize() const { return textCache_.size(); }
+    std::size_t textRenders() const { return textCache_.renders(); }
 
     // A copy of the render target (ARGB8888), or null with a reason.
     SurfacePtr capture(std::string& error) const;
@@ -130,9 +117,6 @@ private:
     bool screenSized(const Slot& s) const;
     SurfacePtr loadSvg(const SpriteLayer& layer, int w, int h, const std::string& spriteName);
     CachedText* cachedLine(std::string_view line, int font, Color c);
-    CachedText* lastFramesLine(std::string_view line, int font, Color c);
-    void trimTextCache();
-    void complainOnce(const std::string& what, const std::string& message);
     void dropTextures();
 
     // Drawing the recorded frame.
@@ -163,21 +147,14 @@ private:
     std::unordered_map<std::string, std::string> svgFiles_;  // path -> contents
     std::size_t nextPreload_ = 0;
 
-    std::list<CachedText> lru_;  // most recently used first
-    std::unordered_map<std::string_view, std::list<CachedText>::iterator> byKey_;
-    std::size_t textCapacity_ = 4096;
-    std::size_t textRenders_ = 0;
-    std::uint64_t textSerial_ = 0;
-    bool textEvicted_ = false;  // since the last frame was recorded
-    std::string scratch_;
-
+    Complaints complaints_;
+    TextCache textCache_;
     FrameChanges changes_;
     std::uint64_t frameNo_ = 0;
     bool inFrame_ = false;
 
     std::vector<TextRect> texts_, lastTexts_;
     std::size_t nTexts_ = 0;  // of texts_ used by the open frame
-    std::set<std::string> complained_;
 };
 
 }  // namespace rt

@@ -1,0 +1,22 @@
+// Trouble with a file, a font or a texture is told once on stderr, however
+// many frames run into it again.
+#pragma once
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace rt {
+
+class Complaints {
+public:
+    // `what` names the trouble; only its first message is printed.
+    void once(const std::string& what, const std::string& message) {
+        if (told_.insert(what).second) std::fprintf(stderr, "tamberlo: %s\n", message.c_str());
+    }
+
+private:
+    std::set<std::string> told_;
+};
+
+}  // namespace rt
