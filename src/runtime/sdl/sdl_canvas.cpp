@@ -1,106 +1,14 @@
 #include "runtime/sdl/sdl_canvas.hpp"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "runtime/sdl/sdl_pixels.hpp"
 
 namespace rt {
 
 namespace {
-
-constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
-
-// std::lround without the library call, which showed up in every frame:
-// the fraction of a float below 2^23 is exact, so this rounds the same.
-int toDevice(float v, float s) {
-    const float d = v * s;
-    int i = static_cast<int>(d);
-    const float frac = d - static_cast<float>(i);
-    if (frac >= 0.5f) ++i;
-    if (frac <= -0.5f) --i;
-    return i;
-}
-
-SurfacePtr makeSurface(int w, int h) {
-    return {SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kFormat), &SDL_FreeSurface};
-}
-
-// Porter-Duff "over" on straight (not premultiplied) alpha. SDL's own
-// surface blend ignores the destination's alpha, which darkens the soft
-// edges of a layer laid on a transparent one.
-void blendOver(SDL_Surface* dst, SDL_Surface* src, int dx, int dy) {
-    const int x0 = std::max(0, dx), y0 = std::max(0, dy);
-    const int x1 = std::min(dst->w, dx + src->w), y1 = std::min(dst->h, dy + src->h);
-    if (x0 >= x1 || y0 >= y1) return;
-    SDL_LockSurface(dst);
-    SDL_LockSurface(src);
-    for (int y = y0; y < y1; ++y) {
-        auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
-        const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + (y - dy) * src->pitch);
-        for (int x = x0; x < x1; ++x) {
-            const Uint32 sp = s[x - dx];
-            const Uint32 sa = sp >> 24;
-            if (sa == 0) continue;
-            Uint32& dp = d[x];
-            const Uint32 da = dp >> 24;
-            if (sa == 255 || da == 0) {
-                dp = sp;
-                continue;
-            }
-            const Uint32 ws = sa * 255, wd = da * (255 - sa), tot = ws + wd;
-            auto mix = [&](int shift) {
-                const Uint32 sc = (sp >> shift) & 0xFF, dc = (dp >> shift) & 0xFF;
-                return ((sc * ws + dc * wd + tot / 2) / tot) << shift;
-            };
-            dp = ((tot + 127) / 255) << 24 | mix(16) | mix(8) | mix(0);
-        }
-    }
-    SDL_UnlockSurface(src);
-    SDL_UnlockSurface(dst);
-}
-
-void appendField(std::string& key, std::string_view s) {
-    key += std::to_string(s.size());
-    key += ':';
-    key += s;
-}
-
-// Everything that decides what a frame looks like, so equal frames share.
-std::string frameKey(int w, int h, const SpriteFrame& f) {
-    std::ostringstream o;
-    o << w << 'x' << h;
-    std::string key = o.str();
-    for (const SpriteLayer& l : f.layers) {
-        key += '|';
-        appendField(key, l.svg);
-        for (const auto& [from, to] : l.replace) {
-            appendField(key, from);
-            appendField(key, to);
-        }
-        key += '/';
-        appendField(key, l.text);
-        std::ostringstream t;
-        t.precision(9);  // every float apart
-        t << l.font << ',' << int(l.color.r) << ',' << int(l.color.g) << ',' << int(l.color.b) << ','
-          << int(l.color.a) << ',' << l.tx << ',' << l.ty;
-        key += t.str();
-    }
-    return key;
-}
-
-bool fullyOpaque(const SDL_Surface* s) {
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-            if ((row[x] >> 24) != 0xFF) return false;
-    }
-    return true;
-}
 
 std::uint64_t packColor(Color c) {
     return static_cast<std::uint64_t>(c.r) << 24 | static_cast<std::uint64_t>(c.g) << 16 |
@@ -112,49 +20,28 @@ Color unpackColor(std::uint64_t k) {
             static_cast<std::uint8_t>(k)};
 }
 
-std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& pairs) {
-    for (const auto& [from, to] : pairs) {
-        if (from.empty()) continue;
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, const SpriteBank& bank, std::string assetDir, float scale)
     : renderer_(renderer),
-      bank_(bank),
-      assetDir_(std::move(assetDir)),
       scale_(scale > 0 ? scale : 1.0f),
-      textCache_(renderer, fonts_, complaints_) {
-    indexSprites();
-}
+      sprites_(renderer, bank, std::move(assetDir), fonts_, complaints_, scale_),
+      textCache_(renderer, fonts_, complaints_) {}
 
 SdlCanvas::~SdlCanvas() {
-    dropTextures();
-    for (TTF_Font* f : fonts_) TTF_CloseFont(f);
-}
-
-void SdlCanvas::dropTextures() {
-    for (Slot& s : slots_)
-        if (s.tex) SDL_DestroyTexture(s.tex);
-    slots_.clear();
-    spriteIndex_.clear();
-    frameSlots_.clear();
-    slotByKey_.clear();
-    nextPreload_ = 0;
-    textCache_.clear();
+    // The sprites' and the lines' textures go with their keepers.
     if (target_) SDL_DestroyTexture(target_);
-    target_ = nullptr;
-    changes_.forget();
+    for (TTF_Font* f : fonts_) TTF_CloseFont(f);
 }
 
 bool SdlCanvas::setScale(float scale, std::string& error) {
     if (scale <= 0) scale = 1.0f;
     if (scale == scale_ && target_ != nullptr) return true;
-    dropTextures();
+    sprites_.clear(scale);
+    textCache_.clear();
+    if (target_) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+    changes_.forget();
     scale_ = scale;
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         if (TTF_SetFontSize(fonts_[i], std::max(1, toDevice(static_cast<float>(fontSizes_[i]), scale_))) != 0) {
@@ -163,7 +50,7 @@ bool SdlCanvas::setScale(float scale, std::string& error) {
         }
         lineSkip_[i] = TTF_FontLineSkip(fonts_[i]);
     }
-    indexSprites();
+    sprites_.index();
     return createTarget(error);
 }
 
@@ -204,7 +91,7 @@ bool SdlCanvas::createTarget(std::string& error) {
     targetH_ = toDevice(kScreenH, scale_);
     // In the window's own format the copy to the window is a plain copy,
     // not a conversion of every pixel. The picture is opaque: no alpha lost.
-    Uint32 format = kFormat;
+    Uint32 format = kCanvasFormat;
     if (SDL_Window* w = SDL_RenderGetWindow(renderer_); w && SDL_GetWindowPixelFormat(w) == SDL_PIXELFORMAT_RGB888)
         format = SDL_PIXELFORMAT_RGB888;
     target_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, targetW_, targetH_);
@@ -218,133 +105,8 @@ bool SdlCanvas::createTarget(std::string& error) {
     return true;
 }
 
-void SdlCanvas::indexSprites() {
-    for (auto id = static_cast<SpriteId>(spriteIndex_.size()); id < bank_.size(); ++id) {
-        const SpriteDef& def = bank_.get(id);
-        const int w = toDevice(static_cast<float>(def.w), scale_), h = toDevice(static_cast<float>(def.h), scale_);
-        spriteIndex_.push_back({static_cast<int>(frameSlots_.size()), static_cast<int>(def.frames.size()), def.ox, def.oy});
-        for (std::size_t f = 0; f < def.frames.size(); ++f) {
-            std::string key = frameKey(w, h, def.frames[f]);
-            auto [it, fresh] = slotByKey_.try_emplace(std::move(key), static_cast<int>(slots_.size()));
-            if (fresh) {
-                Slot s;
-                s.sprite = id;
-                s.frame = static_cast<int>(f);
-                s.w = w;
-                s.h = h;
-                if (w <= 0 || h <= 0 || def.frames[f].layers.empty()) s.state = Slot::Failed;
-                slots_.push_back(s);
-            }
-            frameSlots_.push_back(it->second);
-        }
-    }
-}
-
-SurfacePtr SdlCanvas::loadSvg(const SpriteLayer& layer, int w, int h, const std::string& spriteName) {
-    const std::string path = (std::filesystem::path(assetDir_) / layer.svg).string();
-    auto it = svgFiles_.find(path);
-    if (it == svgFiles_.end()) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        if (in) text << in.rdbuf();
-        if (!in || text.str().empty()) {
-            complaints_.once(path, "cannot read " + path + " (sprite " + spriteName + "); it is not drawn");
-            return {nullptr, &SDL_FreeSurface};
-        }
-        it = svgFiles_.emplace(path, text.str()).first;
-    }
-    const std::string svg = layer.replace.empty() ? it->second : replaced(it->second, layer.replace);
-    SurfacePtr pic = rasteriseSvg(svg, w, h, svgStrips(w, h));
-    if (!pic) complaints_.once(path + "\n" + spriteName, "cannot rasterise " + path + " (sprite " + spriteName + "): " + IMG_GetError());
-    return pic;
-}
-
-void SdlCanvas::rasterise(Slot& slot) {
-    slot.state = Slot::Failed;
-    const SpriteDef& def = bank_.get(slot.sprite);
-    const SpriteFrame& frame = def.frames[static_cast<std::size_t>(slot.frame)];
-    SurfacePtr out{nullptr, &SDL_FreeSurface};
-    for (const SpriteLayer& layer : frame.layers) {
-        if (!layer.svg.empty()) {
-            SurfacePtr pic = loadSvg(layer, slot.w, slot.h, def.name);
-            if (!pic) return;
-            // The first layer of the size is the picture so far, uncopied.
-            if (!out && pic->w == slot.w && pic->h == slot.h) {
-                out = std::move(pic);
-                continue;
-            }
-            if (!out && !(out = makeSurface(slot.w, slot.h))) return;
-            blendOver(out.get(), pic.get(), 0, 0);
-        } else if (!layer.text.empty()) {
-            if (layer.font < 0 || static_cast<std::size_t>(layer.font) >= fonts_.size()) {
-                complaints_.once("font " + def.name, "sprite " + def.name + " asks for an unknown font");
-                return;
-            }
-            const SDL_Color c{layer.color.r, layer.color.g, layer.color.b, layer.color.a};
-            SurfacePtr t = toArgb(TTF_RenderUTF8_Blended(fonts_[static_cast<std::size_t>(layer.font)], layer.text.c_str(), c));
-            if (!t) {
-                complaints_.once("text " + def.name, "cannot render the text of sprite " + def.name + ": " + TTF_GetError());
-                return;
-            }
-            const int dx = static_cast<int>(std::lround(layer.tx * scale_ - t->w / 2.0));
-            const int dy = static_cast<int>(std::lround(layer.ty * scale_ - t->h / 2.0));
-            if (!out && !(out = makeSurface(slot.w, slot.h))) return;
-            blendOver(out.get(), t.get(), dx, dy);
-        }
-    }
-    if (!out && !(out = makeSurface(slot.w, slot.h))) return;
-    slot.tex = SDL_CreateTextureFromSurface(renderer_, out.get());
-    if (slot.tex == nullptr) {
-        complaints_.once("texture " + def.name, "cannot make a texture for sprite " + def.name + ": " + SDL_GetError());
-        return;
-    }
-    slot.opaque = fullyOpaque(out.get());
-    SDL_SetTextureBlendMode(slot.tex, SDL_BLENDMODE_BLEND);
-    slot.blending = true;
-    SDL_SetTextureScaleMode(slot.tex, SDL_ScaleModeNearest);
-    slot.state = Slot::Ready;
-}
-
-void SdlCanvas::preload(double budgetMs) {
-    if (budgetMs <= 0) return;
-    if (spriteIndex_.size() < static_cast<std::size_t>(bank_.size())) indexSprites();
-    const Uint64 start = SDL_GetPerformanceCounter();
-    const double ticksPerMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
-    while (nextPreload_ < slots_.size()) {
-        if (static_cast<double>(SDL_GetPerformanceCounter() - start) / ticksPerMs >= budgetMs) break;
-        Slot& s = slots_[nextPreload_++];
-        // A screen's background would hold megabytes for a screen not
-        // shown; made in strips, it is ready within the frame that needs it.
-        if (s.state == Slot::Pending && !screenSized(s)) rasterise(s);
-    }
-}
-
-bool SdlCanvas::screenSized(const Slot& s) const {
-    return static_cast<double>(s.w) * s.h >= kScreenShare * targetW_ * targetH_;
-}
-
-bool SdlCanvas::spriteMade(SpriteId id, int frame) const {
-    if (id < 0 || static_cast<std::size_t>(id) >= spriteIndex_.size()) return false;
-    const SpriteIndex& si = spriteIndex_[static_cast<std::size_t>(id)];
-    if (frame < 0 || frame >= si.frames) return false;
-    return slots_[static_cast<std::size_t>(frameSlots_[static_cast<std::size_t>(si.firstSlot + frame)])].state != Slot::Pending;
-}
-
-SdlCanvas::Slot* SdlCanvas::readySlot(SpriteId id, int frame) {
-    if (id < 0) return nullptr;
-    if (static_cast<std::size_t>(id) >= spriteIndex_.size()) {
-        indexSprites();
-        if (static_cast<std::size_t>(id) >= spriteIndex_.size()) return nullptr;
-    }
-    const SpriteIndex& si = spriteIndex_[static_cast<std::size_t>(id)];
-    if (frame < 0 || frame >= si.frames) return nullptr;
-    Slot& s = slots_[static_cast<std::size_t>(frameSlots_[static_cast<std::size_t>(si.firstSlot + frame)])];
-    if (s.state == Slot::Pending) rasterise(s);
-    return s.tex ? &s : nullptr;
-}
-
 SDL_Texture* SdlCanvas::spriteTexture(SpriteId id, int frame) {
-    Slot* s = readySlot(id, frame);
+    SpriteSlot* s = sprites_.ready(id, frame);
     return s ? s->tex : nullptr;
 }
 
@@ -367,18 +129,17 @@ void SdlCanvas::endFrame() {
 }
 
 void SdlCanvas::sprite(SpriteId id, int frame, float x, float y, float alpha) {
-    Slot* slot = readySlot(id, frame);
+    SpriteSlot* slot = sprites_.ready(id, frame);
     if (slot == nullptr) return;
     const auto a = static_cast<std::uint8_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
     if (a == 0) return;
-    const SpriteIndex& si = spriteIndex_[static_cast<std::size_t>(id)];
     DrawCall c;
     c.kind = DrawCall::Sprite;
-    c.slot = static_cast<int>(slot - slots_.data());
+    c.slot = sprites_.slotNumber(*slot);
     c.key = static_cast<std::uint64_t>(c.slot) << 8 | a;
     c.opaque = slot->opaque && a == 255;
     // Whole device pixels: the texture was made at this size, copy it 1:1.
-    c.box = {toDevice(x - si.ox, scale_), toDevice(y - si.oy, scale_), slot->w, slot->h};
+    c.box = {toDevice(x - sprites_.originX(id), scale_), toDevice(y - sprites_.originY(id), scale_), slot->w, slot->h};
     changes_.add(c);
 }
 
@@ -496,7 +257,7 @@ void SdlCanvas::redraw(const SDL_Rect& area, bool clip) {
 void SdlCanvas::issue(const DrawCall& c) {
     switch (c.kind) {
     case DrawCall::Sprite: {
-        Slot& s = slots_[static_cast<std::size_t>(c.slot)];
+        SpriteSlot& s = sprites_.slot(c.slot);
         const auto a = static_cast<std::uint8_t>(c.key & 0xFF);
         // Frames share textures, so only touch their state when it changes.
         if (a != s.alpha) {
@@ -551,7 +312,7 @@ SurfacePtr SdlCanvas::capture(std::string& error) const {
     }
     SDL_Texture* before = SDL_GetRenderTarget(renderer_);
     SDL_SetRenderTarget(renderer_, target_);
-    const int rc = SDL_RenderReadPixels(renderer_, nullptr, kFormat, out->pixels, out->pitch);
+    const int rc = SDL_RenderReadPixels(renderer_, nullptr, kCanvasFormat, out->pixels, out->pitch);
     SDL_SetRenderTarget(renderer_, before);
     if (rc != 0) {
         error = std::string("cannot read the frame: ") + SDL_GetError();

@@ -4,21 +4,21 @@
 // The calls of a frame are recorded, not drawn at once; endFrame() compares
 // them with the last frame's and redraws only where the two differ, onto
 // the target kept from frame to frame. A frame equal to the last one
-// touches nothing.
+// touches nothing. The canvas draws; what changed is FrameChanges' to
+// find, and the textures are kept by SpriteTextures and TextCache.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/sdl/sdl_complaints.hpp"
 #include "runtime/sdl/sdl_frame_changes.hpp"
+#include "runtime/sdl/sdl_sprite_textures.hpp"
 #include "runtime/sdl/sdl_svg.hpp"
 #include "runtime/sdl/sdl_text_cache.hpp"
 #include "runtime/services.hpp"
@@ -73,11 +73,11 @@ public:
 
     // Rasterises sprites not yet made, for at most about budgetMs; those of
     // at least kScreenShare of the target wait for their first draw.
-    void preload(double budgetMs);
-    bool allPreloaded() const { return nextPreload_ >= slots_.size(); }
+    void preload(double budgetMs) { sprites_.preload(budgetMs, kScreenShare * targetW_ * targetH_); }
+    bool allPreloaded() const { return sprites_.allPreloaded(); }
     static constexpr double kScreenShare = 0.5;
     // Whether a sprite frame has been rasterised (or tried).
-    bool spriteMade(SpriteId id, int frame) const;
+    bool spriteMade(SpriteId id, int frame) const { return sprites_.made(id, frame); }
 
     float scale() const { return scale_; }
     SDL_Texture* target() const { return target_; }
@@ -100,33 +100,12 @@ public:
     SurfacePtr capture(std::string& error) const;
 
 private:
-    struct Slot {
-        SpriteId sprite = kNoSprite;  // the first frame that asked for it
-        int frame = 0;
-        int w = 0, h = 0;  // device pixels
-        SDL_Texture* tex = nullptr;
-        std::uint8_t alpha = 255;
-        bool opaque = false;    // every pixel fully covers: copied without blending
-        bool blending = true;   // the texture's blend mode now
-        enum State : std::uint8_t { Pending, Ready, Failed } state = Pending;
-    };
-
-    void indexSprites();
-    Slot* readySlot(SpriteId id, int frame);
-    void rasterise(Slot& slot);
-    bool screenSized(const Slot& s) const;
-    SurfacePtr loadSvg(const SpriteLayer& layer, int w, int h, const std::string& spriteName);
     CachedText* cachedLine(std::string_view line, int font, Color c);
-    void dropTextures();
-
-    // Drawing the recorded frame.
     void render();
     void redraw(const SDL_Rect& area, bool clip);
     void issue(const DrawCall& c);
 
     SDL_Renderer* renderer_;
-    const SpriteBank& bank_;
-    std::string assetDir_;
     float scale_;
     SDL_Texture* target_ = nullptr;
     int targetW_ = 0, targetH_ = 0;
@@ -134,25 +113,13 @@ private:
     std::vector<TTF_Font*> fonts_;
     std::vector<int> fontSizes_;  // logical pixels
     std::vector<int> lineSkip_;   // device pixels
-
-    std::vector<Slot> slots_;
-    struct SpriteIndex {
-        int firstSlot = 0;  // in frameSlots_
-        int frames = 0;
-        float ox = 0, oy = 0;
-    };
-    std::vector<SpriteIndex> spriteIndex_;  // by sprite id
-    std::vector<int> frameSlots_;           // [firstSlot + frame] -> slot
-    std::unordered_map<std::string, int> slotByKey_;
-    std::unordered_map<std::string, std::string> svgFiles_;  // path -> contents
-    std::size_t nextPreload_ = 0;
-
     Complaints complaints_;
+    SpriteTextures sprites_;
     TextCache textCache_;
     FrameChanges changes_;
+
     std::uint64_t frameNo_ = 0;
     bool inFrame_ = false;
-
     std::vector<TextRect> texts_, lastTexts_;
     std::size_t nTexts_ = 0;  // of texts_ used by the open frame
 };
