@@ -297,12 +297,15 @@ TEST(sdlSvg, AScreenSizedPictureMadeInStripsEqualsItMadeWhole) {
 
 TEST_F(sdlSprite, MissingSvgSaysSoOnceAndDrawsNothing) {
     const SpriteId id = bank.add(spriteDef("sGone", 40, 40, 0, 0, {{{svgLayer("sdl_not_there.svg")}}}));
+    // Another size: a texture of its own, tried on its own, from the same file.
+    const SpriteId other = bank.add(spriteDef("sGoneToo", 20, 20, 0, 0, {{{svgLayer("sdl_not_there.svg")}}}));
     ASSERT_TRUE(start());
     SdlCanvas& c = app.canvas();
     ::testing::internal::CaptureStderr();
     c.beginFrame();
     c.sprite(id, 0, 10, 10);
     c.sprite(id, 0, 10, 10);
+    c.sprite(other, 0, 60, 10);
     c.endFrame();
     c.preload(1000);
     const std::string said = ::testing::internal::GetCapturedStderr();

@@ -341,27 +341,34 @@ TEST_F(sdlFrames, ALineWhoseColourAloneChangesIsRedrawnInItsNewColour) {
 }
 
 // The canvas draws a frame's text at the frame's end; a cache too small
-// for one frame's lines keeps them until then.
+// for one frame's lines keeps them until then, those it finds as well as
+// those it makes, and the next frame does not take the last one's lines
+// from calls whose lines have gone since.
 TEST_F(sdlFrames, AFrameWithMoreLinesThanTheTextCacheHoldsDrawsThemAll) {
     ASSERT_TRUE(start());
     SdlCanvas& c = app.canvas();
     c.setTextCacheCapacity(2);
-    c.beginFrame();
-    for (int i = 0; i < 6; ++i) c.text("line " + std::to_string(i), 100, 50.0f + 30.0f * static_cast<float>(i), 0,
-                                       {255, 255, 255, 255}, Align::Left);
-    c.endFrame();
-    EXPECT_EQ(c.textCacheSize(), 2u);
-    std::string err;
-    SurfacePtr s = c.capture(err);
-    ASSERT_TRUE(s) << err;
-    ASSERT_EQ(c.textRects().size(), 6u);
-    for (const TextRect& t : c.textRects()) {
-        int ink = 0;
-        for (int y = int(t.rect.y); y < int(t.rect.y + t.rect.h); ++y)
-            for (int x = int(t.rect.x); x < int(t.rect.x + t.rect.w); ++x)
-                ink += (static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF) != 0;
-        EXPECT_GT(ink, 20) << t.text;
-    }
+    auto frame = [&](int first, int last) {
+        c.beginFrame();
+        for (int i = first; i <= last; ++i)
+            c.text("line " + std::to_string(i), 100, 50.0f + 30.0f * static_cast<float>(i - first), 0,
+                   {255, 255, 255, 255}, Align::Left);
+        c.endFrame();
+        EXPECT_EQ(c.textCacheSize(), 2u);
+        std::string err;
+        SurfacePtr s = c.capture(err);
+        ASSERT_TRUE(s) << err;
+        ASSERT_EQ(c.textRects().size(), static_cast<std::size_t>(last - first + 1));
+        for (const TextRect& t : c.textRects()) {
+            int ink = 0;
+            for (int y = int(t.rect.y); y < int(t.rect.y + t.rect.h); ++y)
+                for (int x = int(t.rect.x); x < int(t.rect.x + t.rect.w); ++x)
+                    ink += (static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF) != 0;
+            EXPECT_GT(ink, 20) << t.text;
+        }
+    };
+    frame(0, 5);
+    frame(5, 9);  // "line 5" is still cached, and first
 }
 
 TEST_F(sdlFrames, OpaquePicturesAreCopiedWithoutBlending) {
@@ -399,6 +406,15 @@ DrawCall box(int x, int y, int w, int h, std::uint64_t colour = 1) {
     return c;
 }
 
+DrawCall segment(float x1, float y1, float x2, float y2) {
+    DrawCall c;
+    c.kind = DrawCall::Line;
+    c.line = {x1, y1, x2, y2, 1};
+    c.box = {98, 98, 44, 44};  // as the canvas pads (100, 100)-(140, 140)
+    c.key = 1;
+    return c;
+}
+
 // n boxes of w×10 in a row, `step` apart; the first `recoloured` in another colour.
 std::vector<DrawCall> row(int n, int recoloured = 0, int w = 10, int step = 20) {
     std::vector<DrawCall> v;
@@ -425,6 +441,8 @@ TEST(sdlFrameChanges, RedrawsOnlyTheCallsNotOnBothListsUnlessThatIsTooMuch) {
          R::Partly, {{100, 100, 50, 40}}},
         {"two recoloured, those between kept", ten, twoRecoloured, R::Partly, {{40, 0, 10, 10}, {140, 0, 10, 10}}},
         {"one put in, one taken out", ten, putInAndTakenOut, R::Partly, {{500, 300, 5, 5}, {140, 0, 10, 10}}},
+        {"a line turned within its box", {segment(100, 100, 140, 140)}, {segment(100, 140, 140, 100)}, R::Partly,
+         {{98, 98, 44, 44}}},
         {"moved off the target, and on it only in part", {box(-50, 10, 20, 20), box(950, 590, 20, 20)},
          {box(-40, 10, 20, 20), box(950, 580, 20, 20)}, R::Partly, {{950, 580, 10, 20}}},
         {"24 rectangles apart", row(30), row(30, 24), R::Partly,
@@ -625,6 +643,14 @@ TEST_F(sdlResize, ALargerWindowGetsATargetAndSpritesMadeAtItsScale) {
     };
     EXPECT_EQ(size(c.spriteTexture(red, 0)), (std::pair{40, 40}));
     const float line = c.lineHeight(0);
+    const Color white{255, 255, 255, 255};
+    ASSERT_NE(c.textTexture("Bet 5", 0, white), nullptr);  // made at this scale
+    auto frame = [&] {
+        c.beginFrame();
+        c.sprite(red, 0, 100, 100);
+        c.endFrame();
+    };
+    frame();  // the next one has a frame to compare with, at the old scale
 
     SDL_SetWindowSize(app.window(), 1920, 1200);
     EXPECT_FALSE(app.followOutputSize());  // still being dragged, perhaps
@@ -635,12 +661,10 @@ TEST_F(sdlResize, ALargerWindowGetsATargetAndSpritesMadeAtItsScale) {
     EXPECT_EQ(c.targetHeight(), 1200);
     EXPECT_EQ(size(c.spriteTexture(red, 0)), (std::pair{80, 80}));
     EXPECT_NEAR(c.lineHeight(0), line, 1.0f);  // logical pixels, so about the same...
-    SDL_Texture* t = c.textTexture("Bet 5", 0, {255, 255, 255, 255});
+    SDL_Texture* t = c.textTexture("Bet 5", 0, white);
     EXPECT_GE(size(t).second, 2 * static_cast<int>(line) - 2);  // ...from glyphs twice as tall
 
-    c.beginFrame();
-    c.sprite(red, 0, 100, 100);
-    c.endFrame();
+    frame();
     EXPECT_EQ(c.lastRedraw(), Redraw::Whole);
     EXPECT_EQ(pixelAt(c, 200, 200), 0xFF0000u);
     EXPECT_EQ(pixelAt(c, 279, 279), 0xFF0000u);
