@@ -4,8 +4,8 @@
 // The calls of a frame are recorded, not drawn at once; endFrame() compares
 // them with the last frame's and redraws only where the two differ, onto
 // the target kept from frame to frame. A frame equal to the last one
-// touches nothing. The canvas draws; what changed is FrameChanges' to
-// find, and the textures are kept by SpriteTextures and TextCache.
+// touches nothing. The canvas records and draws; FrameChanges finds what
+// changed, SpriteTextures and TextCache keep the textures.
 #pragma once
 
 #include <SDL.h>

@@ -45,7 +45,8 @@ public:
     void index();
 
     // The slot of a sprite frame with its texture, made on first use; null
-    // for an unknown frame or one that cannot be made.
+    // for an unknown frame or one that cannot be made. Here, not in the
+    // .cpp: it runs for every sprite of every frame.
     SpriteSlot* ready(SpriteId id, int frame) {
         if (id < 0 || (static_cast<std::size_t>(id) >= index_.size() && !indexed(id))) return nullptr;
         const SpriteIndex& si = index_[static_cast<std::size_t>(id)];
@@ -54,9 +55,10 @@ public:
         if (s.state == SpriteSlot::Pending) rasterise(s);
         return s.tex ? &s : nullptr;
     }
-    // Where ready() found the sprite, in logical pixels.
+    // The origin of a sprite ready() found, in logical pixels.
     float originX(SpriteId id) const { return index_[static_cast<std::size_t>(id)].ox; }
     float originY(SpriteId id) const { return index_[static_cast<std::size_t>(id)].oy; }
+    // Slots by number, as the recorded calls keep them.
     SpriteSlot& slot(int i) { return slots_[static_cast<std::size_t>(i)]; }
     int slotNumber(const SpriteSlot& s) const { return static_cast<int>(&s - slots_.data()); }
     // Whether a sprite frame has been rasterised (or tried).

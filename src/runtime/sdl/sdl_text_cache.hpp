@@ -39,7 +39,8 @@ public:
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
-    // Lines used between the two stay until the frame's end.
+    // Lines used between the two stay until the frame's end; frames
+    // count from 1.
     void beginFrame(std::uint64_t frame) { frame_ = frame; }
     void endFrame();
 
