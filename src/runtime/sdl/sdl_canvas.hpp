@@ -19,7 +19,7 @@
 #include "runtime/sdl/sdl_complaints.hpp"
 #include "runtime/sdl/sdl_frame_changes.hpp"
 #include "runtime/sdl/sdl_sprite_textures.hpp"
-#include "runtime/sdl/sdl_svg.hpp"
+#include "runtime/sdl/sdl_pixels.hpp"
 #include "runtime/sdl/sdl_text_cache.hpp"
 #include "runtime/services.hpp"
 #include "runtime/sprites.hpp"

@@ -1,13 +1,15 @@
-// Logical pixels to the device's, and the pixel format of the canvas's
-// surfaces: shared by the canvas and the sprite textures it draws, so that
-// both round every edge alike.
+// Logical pixels to the device's, and the pixel format of every surface the
+// canvas draws from: shared by the canvas, the sprite textures and the SVG
+// rasteriser, so that all round every edge alike and convert nothing.
 #pragma once
 
 #include <SDL.h>
 
-#include "runtime/sdl/sdl_svg.hpp"
+#include <memory>
 
 namespace rt {
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
 inline constexpr Uint32 kCanvasFormat = SDL_PIXELFORMAT_ARGB8888;
 

@@ -17,8 +17,6 @@ namespace rt {
 
 namespace {
 
-constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
-
 SurfacePtr whole(std::string_view svg, int w, int h) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     SurfacePtr pic = toArgb(rw != nullptr ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr);
@@ -72,8 +70,8 @@ bool percentOfViewport(std::string_view svg) {
 
 SurfacePtr toArgb(SDL_Surface* s) {
     if (s == nullptr) return {nullptr, &SDL_FreeSurface};
-    if (s->format->format == kFormat) return {s, &SDL_FreeSurface};
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, kFormat, 0);
+    if (s->format->format == kCanvasFormat) return {s, &SDL_FreeSurface};
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, kCanvasFormat, 0);
     SDL_FreeSurface(s);
     return {c, &SDL_FreeSurface};
 }
@@ -144,7 +142,7 @@ SurfacePtr rasteriseSvg(std::string_view svg, int w, int h, int strips, int* mad
     make(0);
     for (std::thread& t : workers) t.join();
 
-    SurfacePtr out{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kFormat), &SDL_FreeSurface};
+    SurfacePtr out = makeSurface(w, h);
     if (!out) return out;
     for (std::size_t i = 0; i < n; ++i) {
         const SDL_Surface* p = parts[i].get();

@@ -7,12 +7,11 @@
 
 #include <SDL.h>
 
-#include <memory>
 #include <string_view>
 
-namespace rt {
+#include "runtime/sdl/sdl_pixels.hpp"
 
-using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+namespace rt {
 
 // `s` in ARGB8888 (s itself when it is already), or null for null.
 SurfacePtr toArgb(SDL_Surface* s);
