@@ -19,19 +19,14 @@
 #include "shell/settings.hpp"
 #include "support/counted_heap.hpp"
 #include "support/paths.hpp"
+#include "support/process.hpp"
 #include "support/unusable.hpp"
 
 namespace {
 
+using testing_support::slurp;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 void spit(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary);
@@ -215,6 +210,7 @@ TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
         EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 0);
         ini.writeNumber("fakemoney", "credit", 5000, 2);
         EXPECT_FALSE(ini.save());
+        EXPECT_FALSE(ini.save());  // nor says a second save that it did
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_TRUE(testing_support::stillAsMade(path));
         // Nor does a store that never read it, nor a bare write what is not
@@ -440,6 +436,11 @@ TEST(IniStore, FailedWritesSayWhy) {
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_EQ(ini.fault().reason, std::strerror(c.error));
         EXPECT_EQ(files(dir.path()), 0);
+        // What the failed save could not write, the next one writes, with
+        // nothing new asked of it.
+        ini.seam = {};
+        EXPECT_TRUE(ini.save());
+        EXPECT_EQ(slurp(dir.file("s.ini")), "[prefs]\ndenom=5\n");
     }
 
     // And for real: a folder that is missing, a "folder" that is a plain
@@ -604,6 +605,36 @@ TEST(FolderLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
         EXPECT_EQ(lock.take(c.path), rt::FolderLock::Failed) << c.path;
         EXPECT_EQ(lock.error(), c.error) << c.path;
     }
+    // A file system that locks only files open for writing, as NFS does,
+    // refuses the folder; its lock file, made private, keeps a second copy
+    // out instead, on that machine and on any other.
+    auto nfs = [](int fd, int operation) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            errno = EBADF;
+            return -1;
+        }
+        return ::flock(fd, operation);
+    };
+    {
+        const mode_t before = ::umask(027);
+        auto held = std::make_unique<rt::FolderLock>();
+        rt::FolderLock other;
+        held->flockCall = nfs;
+        other.flockCall = nfs;
+        ASSERT_EQ(held->take(data), rt::FolderLock::Taken);
+        ::umask(before);
+        const std::string file = data + "/" + rt::FolderLock::kLockFile;
+        ASSERT_TRUE(fs::is_regular_file(file));
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u & ~027u);
+        EXPECT_TRUE(held->holds(data));
+        EXPECT_EQ(other.take(data), rt::FolderLock::Busy);
+        held.reset();
+        EXPECT_EQ(other.take(data), rt::FolderLock::Taken);
+    }
+
     // Only a file system without locks is no reason to refuse.
     for (int err : {ENOLCK, EOPNOTSUPP}) EXPECT_EQ(rt::FolderLock::outcomeOf(err), rt::FolderLock::Unsupported) << err;
     for (int err : {EBADF, EINVAL, EACCES, EIO}) EXPECT_EQ(rt::FolderLock::outcomeOf(err), rt::FolderLock::Failed) << err;

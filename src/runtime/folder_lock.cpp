@@ -19,27 +19,47 @@ FolderLock::Outcome FolderLock::outcomeOf(int err) {
     return Failed;
 }
 
+FolderLock::Outcome FolderLock::lock(int fd) {
+    if (flockCall(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+        error_ = 0;
+        return Taken;
+    }
+    error_ = errno;
+    ::close(fd);
+    return outcomeOf(error_);
+}
+
 FolderLock::Outcome FolderLock::take(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         error_ = errno;
+        if (fd >= 0) ::close(fd);
         return Failed;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error_ = errno;
-        ::close(fd);
-        return outcomeOf(error_);
+    Outcome got = lock(fd);
+    if (got == Failed && error_ == EBADF) {
+        // A folder cannot be opened for writing: its lock file can.
+        const std::string file = folder + "/" + kLockFile;
+        const int lf = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lf < 0) {
+            error_ = errno;
+            return Failed;
+        }
+        got = lock(lf);
     }
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-    error_ = 0;
-    return Taken;
+    if (got == Taken) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    }
+    return got;
 }
 
 bool FolderLock::holds(const std::string& folder) const {
-    struct stat held {}, other {};
-    return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(folder.c_str(), &other) == 0 && held.st_dev == other.st_dev &&
-           held.st_ino == other.st_ino;
+    struct stat other {};
+    return fd_ >= 0 && ::stat(folder.c_str(), &other) == 0 && other.st_dev == dev_ && other.st_ino == ino_;
 }
 
 }  // namespace rt

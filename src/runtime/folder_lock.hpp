@@ -1,6 +1,10 @@
 // A lock on a folder, which keeps a second copy of the game out of it.
 #pragma once
 
+#include <sys/file.h>
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 
 namespace rt {
@@ -8,11 +12,15 @@ namespace rt {
 // An exclusive lock on a folder, held until destroyed or the process ends
 // (the kernel drops it when the process dies). One copy of the game per
 // data folder. The folder itself is locked, opened read-only: nothing in
-// it can be deleted, replaced or made unreadable to undo the lock.
+// it can be deleted, replaced or made unreadable to undo the lock. Where
+// the file system locks only files open for writing (NFS, which makes
+// flock() a lock on the server), a file kLockFile in the folder is locked
+// instead, so that copies on other machines are kept out too.
 class FolderLock {
 public:
     // Unsupported: the file system has no locks (ENOLCK, EOPNOTSUPP).
     enum Outcome { Taken, Busy, Unsupported, Failed };
+    static constexpr const char* kLockFile = ".lock";
     FolderLock() = default;
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
@@ -23,10 +31,18 @@ public:
     bool holds(const std::string& folder) const;
     int error() const { return error_; }
     static Outcome outcomeOf(int err);
+    // flock(2) itself; tests put in one of a file system of their own.
+    std::function<int(int fd, int operation)> flockCall = [](int fd, int operation) { return ::flock(fd, operation); };
 
 private:
+    // The lock on an open descriptor, which it keeps on success; an outcome
+    // with errno in error_ otherwise.
+    Outcome lock(int fd);
+
     int fd_ = -1;
     int error_ = 0;
+    dev_t dev_ = 0;  // the folder held
+    ino_t ino_ = 0;
 };
 
 }  // namespace rt

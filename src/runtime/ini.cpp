@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 
 #include "runtime/ini_numbers.hpp"
@@ -31,13 +30,6 @@ bool blank(char c) {
 
 FileIniStore::FileIniStore(const std::string& path) : path_(followLinks(path)) {}
 
-void FileIniStore::removeStaleTemporaries() const {
-    // A writer killed between creating its temporary file and the rename
-    // leaves the file behind; old ones are swept so they never pile up.
-    // Young ones may belong to a writer still at work.
-    rt::removeStaleTemporaries(path_, std::chrono::seconds(kStaleTemporarySeconds));
-}
-
 std::int64_t FileIniStore::readLimit() const {
     // Every line end a CR LF, a blank line before each header.
     std::int64_t room = 0;
@@ -52,14 +44,21 @@ std::int64_t FileIniStore::readLimit() const {
 }
 
 bool FileIniStore::open() {
-    text_ = std::string();
-    lines_ = {};
+    // What a read leaves of the file, also when it fails half way.
+    auto forget = [this] {
+        text_ = std::string();
+        lines_ = {};
+        byteOrderMark_ = false;
+        crlf_ = false;
+    };
+    forget();
     edits_.clear();
     dirty_ = false;
-    byteOrderMark_ = false;
-    crlf_ = false;
     try {
-        removeStaleTemporaries();
+        // A writer killed between creating its temporary file and the
+        // rename leaves the file behind; old ones are swept so they never
+        // pile up. Young ones may belong to a writer still at work.
+        removeStaleTemporaries(path_, std::chrono::seconds(kStaleTemporarySeconds));
         fault_ = readFile(path_, readLimit(), text_);
         if (!fault_) {
             const auto size = static_cast<std::int64_t>(text_.size());
@@ -75,12 +74,7 @@ bool FileIniStore::open() {
         fault_ = faultOf(ENOMEM);
     }
     readable_ = !fault_;
-    if (!readable_) {
-        text_ = std::string();
-        lines_ = {};
-        byteOrderMark_ = false;
-        crlf_ = false;
-    }
+    if (!readable_) forget();
     return readable_;
 }
 
@@ -328,14 +322,15 @@ std::string FileIniStore::render() const {
 
 bool FileIniStore::save() {
     if (!dirty_) return true;
-    dirty_ = false;
-    // What could not be read is never written over.
+    // What could not be read is never written over. What a save could not
+    // write stays for the next one.
     if (!readable_) return false;
     try {
         fault_ = writeFileAtomically(path_, render(), seam);
     } catch (...) {
         fault_ = faultOf(ENOMEM);
     }
+    if (!fault_) dirty_ = false;
     return !fault_;
 }
 

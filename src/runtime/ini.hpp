@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,7 +111,6 @@ private:
     std::string_view value(std::string_view section, std::string_view key, bool& found) const;
     bool parse(std::int64_t fileSize);
     std::int64_t ownBytes() const;
-    void removeStaleTemporaries() const;
 
     std::string path_;
     std::vector<IniKey> own_;
