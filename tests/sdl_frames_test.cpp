@@ -543,6 +543,43 @@ TEST_F(sdlFrames, TheLoopShowsOnlyFramesThatChangedAndAllOfItWhenUncovered) {
     EXPECT_TRUE(wholeAfterExpose);
 }
 
+// A frame that asks for another screen draws nothing, and so shows
+// nothing either: the picture before it stays on the window as it is.
+struct Leaving : Instance {
+    Leaving(Runtime& r, SpriteId s, float px, std::vector<std::uint64_t>& log, SdlApp& a)
+        : Instance(r, 0), shown(log), app(a) {
+        setSprite(s);
+        x = px;
+        y = 100;
+    }
+    void onStep() override {
+        const std::int64_t f = runtime().frameIndex();
+        shown.push_back(app.presents());
+        if (f == 10) x = 140;                    // a change, shown
+        if (f == 11) runtime().gotoScreen(1);    // leaves, drawing nothing
+        if (f == 20) std::raise(SIGTERM);
+    }
+    std::vector<std::uint64_t>& shown;  // [frame - 1]
+    SdlApp& app;
+};
+
+TEST_F(sdlFrames, TheFrameThatLeavesAScreenShowsNothingNew) {
+    const SpriteId red = bank.add(spriteDef("sRed", 40, 40, 0, 0, {{{square("#ff0000")}}}));
+    ASSERT_TRUE(start());
+    Mt64Random random(1);
+    Runtime rt({&app.canvas(), &app.audio(), &random, &app.platform()}, bank, sounds);
+    std::vector<std::uint64_t> shown;
+    rt.addScreen(0, [&](Runtime& r) { r.create<Leaving>(red, 100.0f, shown, app); });
+    // The screen it goes to looks as the last one did.
+    rt.addScreen(1, [&](Runtime& r) { r.create<Leaving>(red, 140.0f, shown, app); });
+    rt.start(0);
+    EXPECT_EQ(app.run(rt), 0);
+    ASSERT_GE(shown.size(), 20u);
+    auto at = [&](int frame) { return shown[static_cast<std::size_t>(frame - 1)]; };
+    EXPECT_EQ(at(11), at(10) + 1);  // the change
+    EXPECT_EQ(at(20), at(11));      // the leaving frame and the new screen: nothing
+}
+
 // ---- The renderer -----------------------------------------------------------------
 
 TEST(sdlRendererName, SoftwareRasterisersAreToldFromGpus) {
@@ -719,7 +756,7 @@ void drawCorners(SdlCanvas& c) {
     SDL_SetRenderTarget(r, nullptr);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r, &w, &h);
-    SurfacePtr s{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface};
+    SurfacePtr s = makeSurface(w, h);
     if (!s || SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0)
         return ::testing::AssertionFailure() << "cannot read the window: " << SDL_GetError();
     auto at = [&](int x, int y) { return static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF; };

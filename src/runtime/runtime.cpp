@@ -190,10 +190,12 @@ void Runtime::tick(const FrameInput& in) {
     frameOpen_ = true;
 }
 
-void Runtime::draw() {
+bool Runtime::draw() {
     // A frame that asked for another screen keeps the picture before it:
     // its handlers may already have left the records for the next screen.
-    if (screen_ >= 0 && !hasPending_) drawPass();
+    if (screen_ < 0 || hasPending_) return false;
+    drawPass();
+    return true;
 }
 
 void Runtime::timerPass() {

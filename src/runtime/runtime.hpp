@@ -125,8 +125,9 @@ public:
     // shows it as its handlers left it, until the next tick() or finish().
     void tick(const FrameInput& in);
     // Draws the current state; changes nothing the game reads. Draws
-    // nothing once a screen switch is pending: the last picture stays.
-    void draw();
+    // nothing once a screen switch is pending, and says so: the last
+    // picture stays.
+    bool draw();
     // Ends the open frame, if any.
     void finish();
     // tick, draw and finish: one whole frame.

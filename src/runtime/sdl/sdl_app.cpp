@@ -212,8 +212,8 @@ bool SdlApp::makeRenderer(std::string& error) {
     const bool gpu = options_.gpuPresent ? options_.gpuPresent() : hasRenderNode();
     const bool asked = hintGiven(SDL_HINT_RENDER_DRIVER);
     if (!gpu && !asked) return makeSoftwareRenderer(RendererChoice::NoGpu, error);
-    // The user's renderer, where it is the software one, keeps the window's
-    // pixels out of OpenGL too.
+    // Without a GPU, the user's renderer too keeps the window's pixels out
+    // of OpenGL (as a normal hint: the user's own setting of it wins).
     if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
                             SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,
@@ -409,14 +409,14 @@ bool SdlApp::turn(Runtime& rt) {
     if (rt.quitRequested()) return false;
     if (ran > 0) {
         takeWindowEvents();
-        rt.draw();
+        const bool drew = rt.draw();
         rt.finish();
         if (wantShot && rt.frameIndex() == shotFrame) {
             std::string err;
             if (!saveFrame(options_.screenshotPath, err)) std::fprintf(stderr, "tamberlo: %s\n", err.c_str());
         }
         // A frame that looks like the last one is not shown again.
-        if (windowDirty_ || canvas_->lastRedraw() != SdlCanvas::Redraw::Nothing) show(false);
+        if (windowDirty_ || (drew && canvas_->lastRedraw() != SdlCanvas::Redraw::Nothing)) show(false);
         // Finding a sound device can take a tenth of a second (longer
         // without one): after the first picture, not before it.
         if (!audioTried_) {
