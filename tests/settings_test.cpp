@@ -14,6 +14,7 @@
 #include "shell/kinds.hpp"
 #include "shell/settings.hpp"
 #include "support/harness.hpp"
+#include "support/process.hpp"
 
 namespace {
 
@@ -22,11 +23,6 @@ using tamberlo::GameState;
 namespace fs = std::filesystem;
 
 void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 // What a new run loads from the file, and how many saves that load made.
 struct Reloaded {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "draw/kinds.hpp"
+#include "cards/kinds.hpp"
 #include "shell/layout.hpp"
 #include "shell/style.hpp"
 
@@ -19,7 +19,6 @@ using rt::Color;
 using rt::SpriteDef;
 using rt::SpriteFrame;
 using rt::SpriteLayer;
-using style::luminance;
 using style::mix;
 using Replace = std::vector<std::pair<std::string, std::string>>;
 

@@ -15,7 +15,7 @@
 #include "app/sdl_options.hpp"
 #include "app/session.hpp"
 #include "runtime/folder_lock.hpp"
-#include "runtime/ini.hpp"
+#include "runtime/files.hpp"
 
 namespace {
 

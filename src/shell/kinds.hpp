@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,15 +53,15 @@ struct KindRun {
 // Whether `names` names every kind from `first` to before `end` once, in
 // order, with the runs left out: checked at compile time by each layer, so
 // that a kind added without a name, or a name out of place, fails to build.
-template <std::size_t N, std::size_t R>
+template <std::size_t N>
 constexpr bool namesEveryKindInOrder(const KindName (&names)[N], rt::KindId first, rt::KindId end,
-                                     const KindRun (&runs)[R]) {
+                                     std::span<const KindRun> runs = {}) {
     rt::KindId next = first;
     auto skipRuns = [&] {
         for (bool moved = true; moved;) {
             moved = false;
             for (const KindRun& r : runs)
-                if (next == r.first) {
+                if (next == r.first && r.length > 0) {
                     next += r.length;
                     moved = true;
                 }
@@ -73,11 +74,6 @@ constexpr bool namesEveryKindInOrder(const KindName (&names)[N], rt::KindId firs
     }
     skipRuns();
     return next == end;
-}
-template <std::size_t N>
-constexpr bool namesEveryKindInOrder(const KindName (&names)[N], rt::KindId first, rt::KindId end) {
-    const KindRun none[] = {{0, 0}};
-    return namesEveryKindInOrder(names, first, end, none);
 }
 
 inline constexpr KindName kShellKindNames[] = {

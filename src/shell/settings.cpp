@@ -168,7 +168,8 @@ void Settings::load(GameState& s) {
     p.speedpick = whole(speedpick, kSlowestSpeed, kFastestSpeed);
     p.showcredits = whole(showcredits, kShowCredits, kShowCash);
 
-    // Defaults, each written back with its own save.
+    // Defaults, each written back as a save of its own (the writer may
+    // merge saves it had no time for).
     auto defaulted = [&](int& field, const char* key, int value) {
         if (field != 0) return;
         field = value;

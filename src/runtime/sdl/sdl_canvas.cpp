@@ -4,8 +4,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "runtime/sdl/sdl_pixels.hpp"
-
 namespace rt {
 
 namespace {
