@@ -101,6 +101,56 @@ TEST(SizeCap, AFileAtTheCapIsReadAndStaysReadableOneByteMoreIsKept) {
     EXPECT_EQ(saved.s.bank.credit, 123456);
 }
 
+// A save leaves the game's own lines that it has no new value for as they
+// stand, so what pads them past their longest counts towards the cap: the
+// largest file of each kind that the game reads stays readable after its
+// saves, and one byte more is refused at once and kept.
+TEST(SizeCap, WhatPadsTheGamesOwnLinesCountsTowardsTheCap) {
+    const std::string pad(200, ' ');
+    std::string money = "[fakemoney]\n", padded = money;
+    for (const char* line : {"credit=1234.56", "overall=0", "bestwin=0", "allcardswin=0"}) {
+        money += line + std::string("\n");
+        padded += line + pad + "\n";
+    }
+    const struct {
+        const char* name;
+        std::string own, padded;
+    } cases[] = {
+        {"values padded with blanks", money, padded},
+        {"a header with a comment after it", "[prefs]\n" + money, "[prefs] ;" + pad + "\n" + money},
+        {"a blank line of blanks before a header", "\n" + money, pad + "\n" + money},
+    };
+    TempDir dir;
+    const std::string path = dir.file("savedata.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = [&](std::size_t foreign) { return "; " + std::string(foreign - 3, 'x') + "\n" + c.padded; };
+        const auto reads = [&](std::size_t foreign) {
+            spit(path, file(foreign));
+            return reload(path).told.empty();
+        };
+        // The padding taken off the cap is read; the padding on top of it not.
+        std::size_t lo = kCap - (c.padded.size() - c.own.size()), hi = kCap;
+        ASSERT_TRUE(reads(lo));
+        ASSERT_FALSE(reads(hi));
+        while (hi - lo > 1) {
+            const std::size_t mid = (lo + hi) / 2;
+            (reads(mid) ? lo : hi) = mid;
+        }
+        spit(path, file(lo));
+        for (int run = 0; run < 3; ++run) {  // the first puts the preference defaults in
+            const Reloaded again = reload(path);
+            EXPECT_TRUE(again.told.empty()) << again.told.front();
+            EXPECT_EQ(again.saves, run == 0 ? 1 : 0);
+            EXPECT_EQ(again.s.bank.credit, 123456);
+        }
+        spit(path, file(hi));
+        const Reloaded over = reload(path);
+        EXPECT_EQ(over.told, std::vector<std::string>{"cannot read " + path + " (larger than 16 MB)" + kKept});
+        EXPECT_EQ(slurp(path), file(hi));
+    }
+}
+
 // Room is kept for the longest lines the game writes, in CR LF: a file at
 // the cap with none of them takes them all and is read back.
 TEST(SizeCap, TheLongestValuesTheGameWritesFitInTheRoomKeptForThem) {

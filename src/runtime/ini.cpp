@@ -26,19 +26,24 @@ bool blank(char c) {
     return kBlank[static_cast<unsigned char>(c)];
 }
 
+// The longest lines a save writes for the caller's own keys: every line end
+// a CR LF, a blank line before each header.
+constexpr std::int64_t kLongestBlankLine = 2;
+std::int64_t longestKeyLine(const IniKey& k) { return static_cast<std::int64_t>(k.key.size() + k.longestValue) + 3; }
+std::int64_t longestHeaderLine(std::string_view section) { return static_cast<std::int64_t>(section.size()) + 4; }
+
 }  // namespace
 
 FileIniStore::FileIniStore(const std::string& path) : path_(followLinks(path)) {}
 
 std::int64_t FileIniStore::readLimit() const {
-    // Every line end a CR LF, a blank line before each header.
     std::int64_t room = 0;
     std::vector<std::string_view> sections;
     for (const IniKey& k : own_) {
-        room += static_cast<std::int64_t>(k.key.size() + k.longestValue) + 3;
+        room += longestKeyLine(k);
         if (std::find(sections.begin(), sections.end(), k.section) != sections.end()) continue;
         sections.push_back(k.section);
-        room += static_cast<std::int64_t>(k.section.size()) + 6;
+        room += longestHeaderLine(k.section) + kLongestBlankLine;
     }
     return std::min<std::int64_t>(kMaxFileSize + room, INT32_MAX);
 }
@@ -156,13 +161,19 @@ long FileIniStore::findLine(std::string_view section, std::string_view key) cons
 
 // The lines of the caller's own keys and the first header of each of their
 // sections, with a blank line just before it: all that a save may change.
+// Each counts no longer than a save would write it, since a save leaves a
+// line it has no new value for as it stands: what pads one (blanks, a
+// comment after a header) counts towards the cap.
 std::int64_t FileIniStore::ownBytes() const {
+    const auto upTo = [](std::size_t bytes, std::int64_t longest) {
+        return std::min(static_cast<std::int64_t>(bytes), longest);
+    };
     std::int64_t bytes = 0;
     std::vector<std::string_view> sections;
     for (const IniKey& k : own_) {
         if (const long i = findLine(k.section, k.key); i >= 0) {
             const std::size_t at = lines_[static_cast<std::size_t>(i)];
-            bytes += static_cast<std::int64_t>(lineEnd(at) - lineStart(at));
+            bytes += upTo(lineEnd(at) - lineStart(at), longestKeyLine(k));
         }
         if (std::find(sections.begin(), sections.end(), k.section) == sections.end()) sections.push_back(k.section);
     }
@@ -172,11 +183,11 @@ std::int64_t FileIniStore::ownBytes() const {
         });
         if (header == lines_.end()) continue;
         const std::size_t at = *header & ~kHeader, start = lineStart(at);
-        bytes += static_cast<std::int64_t>(lineEnd(at) - start);
+        bytes += upTo(lineEnd(at) - start, longestHeaderLine(s));
         if (start == 0) continue;
         const std::size_t before = lineStart(start - 1);
         if (trimBlanks(std::string_view(text_).substr(before, start - before)).empty())
-            bytes += static_cast<std::int64_t>(start - before);
+            bytes += upTo(start - before, kLongestBlankLine);
     }
     return bytes;
 }
