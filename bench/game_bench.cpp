@@ -164,7 +164,7 @@ void BM_StartUpGame(benchmark::State& state) {
                 state.SkipWithError(error.c_str());
                 return;
             }
-            tamberlo::SdlGame game(app, t, "/dev/null/none.ini");
+            tamberlo::SdlGame game(app, t, "/dev/null/none.ini", {});
             game.session.runtime.runFrame({});
             app.present();
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());

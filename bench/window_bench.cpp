@@ -40,7 +40,7 @@ void BM_DrawInAWindow(benchmark::State& state) {
         SDL_SetWindowSize(app.window(), rt::kScreenW * scale, rt::kScreenH * scale);
         SDL_PumpEvents();
         app.followOutputSize(true);
-        tamberlo::SdlGame game(app, t, "/dev/null/none.ini");
+        tamberlo::SdlGame game(app, t, "/dev/null/none.ini", {});
         rt::Runtime& r = game.session.runtime;
 
         // A click in logical pixels, then the turns that take it in.

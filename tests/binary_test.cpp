@@ -22,6 +22,7 @@
 #include "app/sdl_options.hpp"
 #include "app/session.hpp"
 #include "draw/kinds.hpp"
+#include "runtime/folder_lock.hpp"
 #include "support/paths.hpp"
 #include "support/process.hpp"
 #include "support/unusable.hpp"
@@ -368,6 +369,18 @@ private:
     int saved_ = -1;
 };
 
+// Presses MUSIC on the title and waits for its save, as a frame that polls
+// once the writer is done would see it.
+void pressMusic(tamberlo::SdlGame& g) {
+    rt::Runtime& r = g.session.runtime;
+    const rt::Rect b = r.first(tamberlo::KMusic)->worldBox();
+    rt::FrameInput in;
+    in.press = rt::Point{b.x + b.w / 2, b.y + b.h / 2};
+    r.tick(in);
+    r.finish();
+    g.session.settings.flush();
+}
+
 TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -380,21 +393,10 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
     const std::string title = SDL_GetWindowTitle(app.window());
     EXPECT_EQ(title, "Tamberlo");
     const std::string notSaved = "Tamberlo - progress is not being saved";
-    // Each press waits for its save, as a frame that polls once the writer
-    // is done would see it.
-    auto pressMusic = [](tamberlo::SdlGame& g) {
-        rt::Runtime& r = g.session.runtime;
-        const rt::Rect b = r.first(tamberlo::KMusic)->worldBox();
-        rt::FrameInput in;
-        in.press = rt::Point{b.x + b.w / 2, b.y + b.h / 2};
-        r.tick(in);
-        r.finish();
-        g.session.settings.flush();
-    };
     {
         Stderr capture(dir.file("stderr"));
         // No folder yet: the six defaults fail.
-        tamberlo::SdlGame game(app, tables, data + "/savedata.ini");
+        tamberlo::SdlGame game(app, tables, data + "/savedata.ini", {});
         game.session.settings.flush();
         EXPECT_EQ(SDL_GetWindowTitle(app.window()), notSaved);
         fs::create_directory(data);
@@ -416,6 +418,39 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
               "[prefs]\ndenom=1\nmusic=2\ntheme=1\nspeedpick=1\nshowcredits=1\n\n[fakemoney]\ncredit=5000.00\n");
 }
 
+// The data folder moved away and another made in its place, as a second
+// copy of the game may now be playing there: its file is not saved into,
+// and the player is told.
+TEST(Wiring, AFolderReplacedWhileTheGameRunsIsNotSavedInto) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    TempDir dir;
+    const std::string data = dir.file("data"), away = dir.file("away");
+    fs::create_directory(data);
+    rt::FolderLock lock;
+    ASSERT_EQ(lock.take(data), rt::FolderLock::Taken);
+    const tamberlo::Tables tables;
+    rt::SdlApp app;
+    std::string err;
+    ASSERT_TRUE(app.init(tamberlo::sdlOptions(tamberlo::kWindowTitle), tables.sprites, tables.sounds, err)) << err;
+    const std::string theirs = "[fakemoney]\ncredit=1.00\n";
+    {
+        Stderr capture(dir.file("stderr"));
+        tamberlo::SdlGame game(app, tables, data + "/savedata.ini", rt::FolderLock::heldBy({&lock}, data));
+        pressMusic(game);  // off
+        fs::rename(data, away);
+        fs::create_directory(data);
+        spit(data + "/savedata.ini", theirs);
+        pressMusic(game);  // on
+        EXPECT_EQ(SDL_GetWindowTitle(app.window()), std::string(tamberlo::kWindowTitle) + " - progress is not being saved");
+    }
+    EXPECT_EQ(slurp(dir.file("stderr")), "tamberlo: cannot save " + data +
+                                             "/savedata.ini (its folder was moved or replaced while the game ran); "
+                                             "progress is not being saved\n");
+    EXPECT_EQ(slurp(data + "/savedata.ini"), theirs);
+    EXPECT_NE(slurp(away + "/savedata.ini").find("music=2"), std::string::npos);
+}
+
 // The loop hands over finished saves every turn, and waits for the last
 // one when the game ends, so that its fault too is told.
 TEST(Wiring, SavesAreToldAsTheyFinishAndTheLastOneBeforeTheGameEnds) {
@@ -431,7 +466,7 @@ TEST(Wiring, SavesAreToldAsTheyFinishAndTheLastOneBeforeTheGameEnds) {
                              "/savedata.ini (No such file or directory); progress is not being saved\n";
     {
         Stderr capture(dir.file("quit at once"));
-        tamberlo::SdlGame game(app, tables, data + "/savedata.ini");
+        tamberlo::SdlGame game(app, tables, data + "/savedata.ini", {});
         game.session.runtime.quit();
         EXPECT_EQ(game.play(app), 0);
     }
@@ -440,7 +475,7 @@ TEST(Wiring, SavesAreToldAsTheyFinishAndTheLastOneBeforeTheGameEnds) {
     std::int64_t ended = 0;
     {
         Stderr capture(dir.file("played"));
-        tamberlo::SdlGame game(app, tables, data + "/savedata.ini");
+        tamberlo::SdlGame game(app, tables, data + "/savedata.ini", {});
         auto title = game.session.settings.afterWrite;
         game.session.settings.afterWrite = [&](bool ok) {
             toldAt.push_back(game.session.runtime.frameIndex());

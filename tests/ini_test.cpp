@@ -641,4 +641,38 @@ TEST(FolderLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
     EXPECT_EQ(rt::FolderLock::outcomeOf(EWOULDBLOCK), rt::FolderLock::Busy);
 }
 
+// Saves go only into the folder that is locked. Moved away, with another in
+// its place, its path may now be a second copy's, whose file stays as it
+// is; back in its place, it is saved into again.
+TEST(FolderLock, SavesGoOnlyIntoTheFolderThatIsLocked) {
+    TempDir dir;
+    const std::string data = dir.file("data"), moved = dir.file("moved");
+    fs::create_directory(data);
+    rt::FolderLock lock;
+    ASSERT_EQ(lock.take(data), rt::FolderLock::Taken);
+    rt::FileIniStore ini(data + "/savedata.ini");
+    ini.folderHeld = rt::FolderLock::heldBy({&lock}, data);
+    ASSERT_TRUE(ini.folderHeld);
+    rt::FolderLock none;  // as on a file system without locks
+    EXPECT_FALSE(rt::FolderLock::heldBy({&none}, data));
+    ASSERT_TRUE(ini.open());
+    ini.writeNumber("fakemoney", "credit", 1);
+    ASSERT_TRUE(ini.save());
+
+    fs::rename(data, moved);
+    fs::create_directory(data);
+    spit(data + "/savedata.ini", "[fakemoney]\ncredit=2\n");
+    ini.writeNumber("fakemoney", "credit", 3);
+    EXPECT_FALSE(ini.save());
+    EXPECT_EQ(ini.fault().kind, rt::IniFault::Folder);
+    EXPECT_EQ(ini.fault().reason, "its folder was moved or replaced while the game ran");
+    EXPECT_EQ(slurp(data + "/savedata.ini"), "[fakemoney]\ncredit=2\n");
+    EXPECT_EQ(slurp(moved + "/savedata.ini"), "[fakemoney]\ncredit=1\n");
+
+    fs::remove_all(data);
+    fs::rename(moved, data);
+    EXPECT_TRUE(ini.save());
+    EXPECT_EQ(slurp(data + "/savedata.ini"), "[fakemoney]\ncredit=3\n");
+}
+
 }  // namespace

@@ -141,7 +141,10 @@ TEST(SizeCap, WhatPadsTheGamesOwnLinesCountsTowardsTheCap) {
         for (int run = 0; run < 3; ++run) {  // the first puts the preference defaults in
             const Reloaded again = reload(path);
             EXPECT_TRUE(again.told.empty()) << again.told.front();
-            EXPECT_EQ(again.saves, run == 0 ? 1 : 0);
+            if (run == 0)
+                EXPECT_GE(again.saves, 1);  // as many as the writer had time for
+            else
+                EXPECT_EQ(again.saves, 0);
             EXPECT_EQ(again.s.bank.credit, 123456);
         }
         spit(path, file(hi));

@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    tamberlo::SdlGame game(app, tables, iniPath);
+    // Saves go only into the folder locked here, whatever is done to its
+    // path meanwhile.
+    tamberlo::SdlGame game(app, tables, iniPath, rt::FolderLock::heldBy({&dataLock, &fileLock}, fileDir));
     return game.play(app);
 }

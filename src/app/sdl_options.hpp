@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,9 +66,11 @@ inline void reportSaves(Settings& settings, rt::SdlApp& app) {
 // The game wired to the SDL back end, started on its title screen: what
 // main() runs, and what the start-up benchmark measures.
 struct SdlGame {
-    SdlGame(rt::SdlApp& app, const Tables& tables, const std::string& iniPath)
+    // `folderHeld`: whether the settings file's folder is still the one
+    // locked for this copy (FileIniStore::folderHeld, FolderLock::heldBy).
+    SdlGame(rt::SdlApp& app, const Tables& tables, const std::string& iniPath, std::function<bool()> folderHeld)
         : session(tables, {&app.canvas(), &app.audio(), &random, &app.platform()},
-                  std::make_unique<rt::FileIniStore>(iniPath)) {
+                  fileStore(iniPath, std::move(folderHeld))) {
         provideSounds(app.audio());
         reportSaves(session.settings, app);
         session.runtime.start(GameStart);
@@ -81,6 +84,13 @@ struct SdlGame {
     }
     rt::Mt64Random random;
     Session session;
+
+private:
+    static std::unique_ptr<rt::IniStore> fileStore(const std::string& iniPath, std::function<bool()> folderHeld) {
+        auto store = std::make_unique<rt::FileIniStore>(iniPath);
+        store->folderHeld = std::move(folderHeld);
+        return store;
+    }
 };
 
 }  // namespace tamberlo

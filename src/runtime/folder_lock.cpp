@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace rt {
@@ -60,6 +61,14 @@ FolderLock::Outcome FolderLock::take(const std::string& folder) {
 bool FolderLock::holds(const std::string& folder) const {
     struct stat other {};
     return fd_ >= 0 && ::stat(folder.c_str(), &other) == 0 && other.st_dev == dev_ && other.st_ino == ino_;
+}
+
+std::function<bool()> FolderLock::heldBy(std::vector<const FolderLock*> locks, std::string folder) {
+    std::erase_if(locks, [](const FolderLock* l) { return l->fd_ < 0; });
+    if (locks.empty()) return {};
+    return [locks = std::move(locks), folder = std::move(folder)] {
+        return std::any_of(locks.begin(), locks.end(), [&](const FolderLock* l) { return l->holds(folder); });
+    };
 }
 
 }  // namespace rt

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -29,6 +30,10 @@ public:
     Outcome take(const std::string& folder);
     // Whether the lock taken is on `folder`, under any of its names.
     bool holds(const std::string& folder) const;
+    // For FileIniStore::folderHeld: whether `folder` is still the one that
+    // one of `locks` holds, whatever was done to its path meanwhile; none
+    // when no lock was taken (a file system without locks).
+    static std::function<bool()> heldBy(std::vector<const FolderLock*> locks, std::string folder);
     int error() const { return error_; }
     static Outcome outcomeOf(int err);
     // flock(2) itself; tests put in one of a file system of their own.

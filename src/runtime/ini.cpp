@@ -336,6 +336,10 @@ bool FileIniStore::save() {
     // What could not be read is never written over. What a save could not
     // write stays for the next one.
     if (!readable_) return false;
+    if (folderHeld && !folderHeld()) {
+        fault_ = {IniFault::Folder, "its folder was moved or replaced while the game ran"};
+        return false;
+    }
     try {
         fault_ = writeFileAtomically(path_, render(), seam);
     } catch (...) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,10 @@ public:
     const std::string& path() const override { return path_; }
 
     WriteSeam seam;
+    // Whether the file's folder is still the one this copy of the game
+    // locked. A save into any other is refused: the folder was moved away
+    // or replaced meanwhile, and a second copy may be playing in the new one.
+    std::function<bool()> folderHeld;
     // The text that save() would write.
     std::string render() const;
     // Temporary files of a killed writer older than this are removed at
