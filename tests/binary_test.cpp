@@ -501,6 +501,24 @@ TEST(Binary, RunsHeadlessSavesAFrameAndEndsCleanlyOnSigterm) { runSaveAndStop("d
 
 TEST(Binary, WithoutASoundCardItRunsSilentAndEndsCleanlyOnSigint) { runSaveAndStop("no-such-driver", SIGINT); }
 
+// As when the terminal it was started from closes; but started with SIGHUP
+// ignored (nohup), it plays on.
+TEST(Binary, EndsCleanlyOnSighupUnlessStartedIgnoringIt) {
+    runSaveAndStop("dummy", SIGHUP);
+    TempDir dir;
+    const std::string png = dir.file("frame.png");
+    const pid_t pid = testing_support::spawn(
+        TAMBERLO_BINARY, {"--data-dir", dir.file("data")},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TAMBERLO_SCREENSHOT=" + png, "TAMBERLO_SCREENSHOT_FRAME=10"},
+        dir.file("log"), "", [] { return ::signal(SIGHUP, SIG_IGN) != SIG_ERR; });
+    ASSERT_TRUE(testing_support::waitForFile(png, 8, 30)) << slurp(dir.file("log"));
+    ::kill(pid, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some twenty frames
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "ended on SIGHUP";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitCode(waitFor(pid, 10)), 0);
+}
+
 // What the sound library says while it looks for a card is not for the
 // player: stderr holds the game's one line without a card, nothing with one.
 TEST(Binary, StderrHoldsOnlyTheGamesOwnLinesWhateverTheSoundCard) {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "runtime/sdl/letterbox.hpp"
@@ -20,7 +21,9 @@ namespace rt {
 namespace {
 
 std::atomic<bool> gStop{false};
-struct sigaction gOldInt, gOldTerm;
+// Quitting signals: Ctrl+C, kill, and the terminal closing.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gOld[std::size(kStopSignals)];
 
 extern "C" void onStopSignal(int) { gStop.store(true); }
 
@@ -87,7 +90,7 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     // A missing font is the likeliest packaging fault: say so before anything else.
     if (!SdlCanvas::fontsPresent(options.fontDir, options.fonts, error)) return false;
 
-    // We end the loop ourselves on SIGINT and SIGTERM, with status 0.
+    // We end the loop ourselves on SIGINT, SIGTERM and SIGHUP, with status 0.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A click is a click, not also a finger; a touch's made-up click is skipped in SdlInput.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -112,8 +115,11 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     sa.sa_handler = onStopSignal;
     sa.sa_flags = static_cast<int>(SA_RESETHAND);  // a second Ctrl+C still ends a game that hangs
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &gOldInt);
-    sigaction(SIGTERM, &sa, &gOldTerm);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], &sa, &gOld[i]);
+        // One ignored when we were started (nohup) stays so.
+        if (gOld[i].sa_handler == SIG_IGN) sigaction(kStopSignals[i], &gOld[i], nullptr);
+    }
     signals_ = true;
 
     double windowScale = 1.0;
@@ -276,8 +282,7 @@ void SdlApp::shutdown() {
     if (sdl_) SDL_Quit();
     sdl_ = false;
     if (signals_) {
-        sigaction(SIGINT, &gOldInt, nullptr);
-        sigaction(SIGTERM, &gOldTerm, nullptr);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &gOld[i], nullptr);
     }
     signals_ = false;
 }

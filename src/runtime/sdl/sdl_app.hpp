@@ -78,7 +78,7 @@ public:
     SdlPlatform& platform() { return platform_; }
 
     // 60 logic frames a second until the runtime asks to quit (also on
-    // SIGINT, SIGTERM or the window's close button); returns 0.
+    // SIGINT, SIGTERM, SIGHUP or the window's close button); returns 0.
     int run(Runtime& rt);
     // One turn of that loop: the logic frames that are due (several after
     // a stall), one draw, at most one present, then the rest of the frame
@@ -126,7 +126,7 @@ public:
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
 
-    // Set by SIGINT and SIGTERM while an app is initialised.
+    // Set by SIGINT, SIGTERM and SIGHUP while an app is initialised.
     static const std::atomic<bool>& stopFlag();
 
 private:
