@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 namespace rt {
@@ -127,8 +128,12 @@ void SdlAudio::provide(SoundId id, Maker maker, bool background) {
 
 void SdlAudio::make(SoundId id, Maker maker, bool background) {
     if (background) {
-        at(id).pending = std::async(std::launch::async, std::move(maker));
-        return;
+        try {
+            at(id).pending = std::async(std::launch::async, maker);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had (a tight limit on memory): made here.
+        }
     }
     install(id, maker());
 }
