@@ -33,8 +33,9 @@ constexpr std::size_t kLarge = 16 * 1024 * 1024;
 const std::string kPrefs = "[prefs]\ndenom=5\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n";
 const std::string kMoney = "[fakemoney]\ncredit=1234.56\noverall=-20.00\nbestwin=3.00\nallcardswin=4.00\n";
 
-enum Shape { Small, Newlines, LongSection };
-const char* const kShapes[] = {"small", "16 MB of newlines", "a 2000-character section, then 16 MB of newlines"};
+enum Shape { Small, Newlines, LongSection, Headers };
+const char* const kShapes[] = {"small", "16 MB of newlines", "a 2000-character section, then 16 MB of newlines",
+                               "16 MB of empty section headers"};
 
 std::string make(Shape shape) {
     const std::string path = folder() + "/" + std::to_string(shape) + ".ini";
@@ -44,11 +45,13 @@ std::string make(Shape shape) {
         text += "[" + std::string(2000, 's') + "]\n";
         text += std::string(kLarge - text.size(), '\n');
     }
+    if (shape == Headers)
+        for (std::size_t n = (kLarge - text.size()) / 3; n > 0; --n) text += "[]\n";
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
 
-// open() and the nine reads of the game's start-up.
+// The game's start-up load: open() and the reads of its nine keys.
 void BM_Load(benchmark::State& state) {
     const auto shape = static_cast<Shape>(state.range(0));
     const std::string path = make(shape);
@@ -56,15 +59,13 @@ void BM_Load(benchmark::State& state) {
     std::int64_t peak = 0;
     double seconds = 0;
     for (auto _ : state) {
-        rt::FileIniStore ini(path);
+        tamberlo::Settings settings(std::make_unique<rt::FileIniStore>(path));
+        tamberlo::GameState s;
         const auto start = std::chrono::steady_clock::now();
         const testing_support::heap::PeakSince since;
-        if (!ini.open()) state.SkipWithError("not read");
-        double sum = 0;
-        for (const char* key : {"denom", "music", "theme", "speedpick", "showcredits"})
-            sum += ini.readNumber("prefs", key, 0);
-        for (const char* key : {"credit", "overall", "bestwin", "allcardswin"}) sum += ini.readNumber("fakemoney", key, 0);
-        benchmark::DoNotOptimize(sum);
+        settings.load(s);
+        if (!settings.saving()) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(s);
         peak = std::max(peak, since.bytes());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -72,7 +73,7 @@ void BM_Load(benchmark::State& state) {
     state.counters["peak_per_byte"] = static_cast<double>(peak) / size;
     state.counters["ms_per_MB"] = seconds * 1e3 / static_cast<double>(state.iterations()) / (size / 1e6);
 }
-BENCHMARK(BM_Load)->Arg(Small)->Arg(Newlines)->Arg(LongSection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(Small)->Arg(Newlines)->Arg(LongSection)->Arg(Headers)->Unit(benchmark::kMillisecond);
 
 // A preference pressed on the title: what the game's thread spends on the
 // save, the writer doing the rest meanwhile.
