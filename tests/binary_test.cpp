@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -153,7 +152,7 @@ int count(const std::string& text, const std::string& part) {
     return n;
 }
 
-void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing_support::spit;
 
 const std::string kMoney = "[fakemoney]\ncredit=1234.56\n";
 const std::string kKept = "; playing on the defaults and saving nothing, so that the file stays as it is\n";

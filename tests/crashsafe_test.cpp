@@ -16,16 +16,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "draw/kinds.hpp"
 #include "shell/settings.hpp"
 #include "support/harness.hpp"
+#include "support/process.hpp"
 
 namespace {
 
@@ -33,13 +32,6 @@ using namespace testing_support;
 using tamberlo::Bankroll;
 using tamberlo::Cents;
 using tamberlo::GameState;
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // Written independently of the store's formatter, so a formatting fault shows.
 std::string dollars(Cents c) {
@@ -149,7 +141,7 @@ TEST(KilledWriter, LeavesTheOldOrTheNewCompleteFileNeverATornOne) {
     TempDir dir;
     const std::string path = dir.file("savedata.ini");
     {
-        std::ofstream(path, std::ios::binary) << fileFor(0);
+        spit(path, fileFor(0));
     }
     void* mem = ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mem, MAP_FAILED);
@@ -250,7 +242,7 @@ TEST(KilledWriter, WithSavesPendingLeavesAStateTheGameWasIn) {
     constexpr int kKills = 60;
     TempDir dir;
     const std::string path = dir.file("savedata.ini");
-    std::ofstream(path, std::ios::binary) << fileFor(0);
+    spit(path, fileFor(0));
     struct Shared {
         std::atomic<std::int64_t> handed{0};   // the newest state handed to the writer
         std::atomic<std::int64_t> writing{0};  // the newest one handed when the writer began a save
@@ -324,7 +316,7 @@ TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
     TempDir dir;
     const std::string path = dir.file("savedata.ini");
     const std::string before = "[fakemoney]\ncredit=100.00\n";
-    { std::ofstream(path, std::ios::binary) << before; }
+    spit(path, before);
     rt::FileIniStore ini(path);
     ASSERT_TRUE(ini.open());
     ini.writeNumber("fakemoney", "credit", 250.75, 2);

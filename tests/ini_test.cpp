@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "runtime/folder_lock.hpp"
 #include "runtime/ini.hpp"
@@ -28,10 +27,7 @@ using testing_support::slurp;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
-void spit(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
+using testing_support::spit;
 
 // A store on a file of its own that holds `text`.
 struct StoreOn {

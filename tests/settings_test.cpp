@@ -7,7 +7,6 @@
 #include <climits>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -21,8 +20,6 @@ namespace {
 using namespace testing_support;
 using tamberlo::GameState;
 namespace fs = std::filesystem;
-
-void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // What a new run loads from the file, and how many saves that load made.
 struct Reloaded {

@@ -11,12 +11,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 
 #include "support/paths.hpp"
+#include "support/process.hpp"
 #include "support/sdl_fixture.hpp"
 
 // Last: Xlib's macros (None, Status) would clash with the headers above.
@@ -26,10 +26,7 @@ namespace {
 
 using testing_support::TempDir;
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using testing_support::slurp;
 
 // What a command prints.
 std::string output(const std::string& command) {

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "runtime/files.hpp"
 #include "runtime/ini_numbers.hpp"
 
 namespace tamberlo {
@@ -100,7 +100,7 @@ void Settings::writeLoop() {
             d.ok = store_->save();  // refuses a file that could not be read
             d.fault = store_->fault();
         } catch (...) {
-            d.fault = {rt::IniFault::Io, std::strerror(ENOMEM)};
+            d.fault = rt::faultOf(ENOMEM);
         }
         lock.lock();
         busy_ = false;

@@ -58,6 +58,8 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
+void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
 bool waitForFile(const std::string& path, std::size_t bytes, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (slurp(path).size() < bytes) {

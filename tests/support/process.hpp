@@ -24,6 +24,8 @@ int exitCode(int status);
 
 // The whole file, or "" when there is none.
 std::string slurp(const std::string& path);
+// Makes or replaces the file with exactly `text`.
+void spit(const std::string& path, const std::string& text);
 
 // Whether a file of at least `bytes` bytes stands at `path` within `seconds`.
 bool waitForFile(const std::string& path, std::size_t bytes, int seconds);

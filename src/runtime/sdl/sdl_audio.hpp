@@ -45,7 +45,7 @@ public:
     // picked up by endFrame(), so that start-up does not wait for them.
     // Before open() they wait for it; an open() that fails drops them, since
     // nobody would hear them.
-    void provide(SoundId id, Maker make, bool background);
+    void provide(SoundId id, Maker maker, bool background);
     bool ready(SoundId id) const;
 
     void play(SoundId id) override;
@@ -79,7 +79,7 @@ private:
     void install(SoundId id, std::vector<std::int16_t> pcm);
     void release(Sound& s);
     void startLoop(Sound& s);
-    void make(SoundId id, Maker make, bool background);
+    void make(SoundId id, Maker maker, bool background);
     int freeEffectChannel() const;
 
     std::deque<Sound> sounds_;  // a deque: growing it never moves a chunk's memory
