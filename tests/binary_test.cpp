@@ -29,6 +29,7 @@
 namespace {
 
 using testing_support::exitCode;
+using testing_support::Stderr;
 using testing_support::slurp;
 using testing_support::TempDir;
 using testing_support::waitFor;
@@ -271,8 +272,7 @@ TEST(Binary, AFolderThatCannotBeMadeOrLockedIsToldAndTheGameDoesNotStart) {
     const std::string data = dir.file("plain/data");
     Outcome r = runToEnd({"--data-dir", data}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(exitCode(r.status), 1);
-    EXPECT_EQ(r.out, "tamberlo: cannot lock " + data +
-                         " (Not a directory); not starting, as a second copy could overwrite this one's saves\n");
+    EXPECT_EQ(r.out, "tamberlo: cannot make the data folder " + data + " (Not a directory); not starting\n");
 }
 
 // Two data folders whose savedata.ini leads to one file are one folder to
@@ -304,8 +304,7 @@ TEST(Binary, AFolderThatCannotBeOpenedToLockItKeepsTheGameFromStarting) {
     ::chmod(data.c_str(), 0300);  // its owner may make files in it, not read it
     Started r = startOn(data, scratch.path(), true);
     EXPECT_EQ(exitCode(waitFor(r.pid, 10)), 1);
-    EXPECT_EQ(slurp(r.log), "tamberlo: cannot lock " + data +
-                                " (Permission denied); not starting, as a second copy could overwrite this one's saves\n");
+    EXPECT_EQ(slurp(r.log), "tamberlo: cannot open the data folder " + data + " (Permission denied); not starting\n");
     EXPECT_FALSE(fs::exists(data + "/savedata.ini"));
 }
 
@@ -322,9 +321,8 @@ TEST(Binary, WithoutHomeTheDataFolderIsTheUsersOrTheGameSaysWhereItSaves) {
                                                  [] { return testing_support::dropPrivileges(); });
         EXPECT_EQ(exitCode(waitFor(pid, 10)), 1);
         EXPECT_EQ(slurp(scratch.file("log")),
-                  "tamberlo: cannot lock " + std::string(nobody->pw_dir) +
-                      "/.local/share/tamberlo (Permission denied); not starting, as a second copy could overwrite this "
-                      "one's saves\n");
+                  "tamberlo: cannot make the data folder " + std::string(nobody->pw_dir) +
+                      "/.local/share/tamberlo (Permission denied); not starting\n");
     }
     ASSERT_EQ(::getpwuid(12345), nullptr) << "uid 12345 has a home here";
     TempDir here, scratch;
@@ -347,26 +345,6 @@ TEST(Binary, WithoutHomeTheDataFolderIsTheUsersOrTheGameSaysWhereItSaves) {
 }
 
 // ---- The wiring: a save that fails, then succeeds ---------------------------
-
-// What the game writes on stderr meanwhile.
-class Stderr {
-public:
-    explicit Stderr(const std::string& path) {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        FILE* f = std::fopen(path.c_str(), "w");
-        ::dup2(::fileno(f), 2);
-        std::fclose(f);
-    }
-    ~Stderr() {
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-    }
-
-private:
-    int saved_ = -1;
-};
 
 // Presses MUSIC on the title and waits for its save, as a frame that polls
 // once the writer is done would see it.
@@ -401,17 +379,21 @@ TEST(Wiring, AFailedSaveIsToldOnceAndTheTitleSaysSoUntilASaveSucceeds) {
         fs::create_directory(data);
         pressMusic(game);  // off
         EXPECT_EQ(SDL_GetWindowTitle(app.window()), title);
-        // The folder gone again: the same fault, not told again.
-        fs::rename(data, dir.file("away"));
-        pressMusic(game);  // on
-        EXPECT_EQ(SDL_GetWindowTitle(app.window()), notSaved);
-        fs::rename(dir.file("away"), data);
-        pressMusic(game);  // off
-        EXPECT_EQ(SDL_GetWindowTitle(app.window()), title);
+        // A folder in the file's place, twice: told the first time only.
+        for (int music : {1, 2, 1, 2}) {
+            const bool blocked = music == 1;
+            if (blocked) fs::rename(data + "/savedata.ini", dir.file("kept.ini"));
+            if (blocked) fs::create_directory(data + "/savedata.ini");
+            if (!blocked) fs::remove(data + "/savedata.ini");
+            if (!blocked) fs::rename(dir.file("kept.ini"), data + "/savedata.ini");
+            pressMusic(game);
+            EXPECT_EQ(SDL_GetWindowTitle(app.window()), blocked ? notSaved : title);
+        }
         EXPECT_EQ(game.session.game.s.prefs.music, 2);
     }
-    EXPECT_EQ(slurp(dir.file("stderr")), "tamberlo: cannot save " + data +
-                                             "/savedata.ini (No such file or directory); progress is not being saved\n");
+    EXPECT_EQ(slurp(dir.file("stderr")),
+              "tamberlo: cannot save " + data + "/savedata.ini (No such file or directory); progress is not being saved\n"
+              "tamberlo: cannot save " + data + "/savedata.ini (not a regular file); progress is not being saved\n");
     // The file caught up with everything the failed saves held.
     EXPECT_EQ(slurp(data + "/savedata.ini"),
               "[prefs]\ndenom=1\nmusic=2\ntheme=1\nspeedpick=1\nshowcredits=1\n\n[fakemoney]\ncredit=5000.00\n");

@@ -216,7 +216,9 @@ TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
         EXPECT_FALSE(unread.save());
         EXPECT_TRUE(testing_support::stillAsMade(path));
         if (c.kind == rt::IniFault::NotRegularFile) {
-            EXPECT_EQ(rt::writeFileAtomically(path, "x").kind, rt::IniFault::NotRegularFile);
+            const int folder = rt::openFolder(dir.path());
+            EXPECT_EQ(rt::writeFileAtomically(folder, "savedata.ini", "x").kind, rt::IniFault::NotRegularFile);
+            ::close(folder);
             EXPECT_TRUE(testing_support::stillAsMade(path));
         }
         EXPECT_EQ(files(dir.path()), 0);
@@ -598,7 +600,7 @@ TEST(FolderLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
     };
     for (const Case& c : {Case{dir.file("missing"), ENOENT}, Case{dir.file("plain"), ENOTDIR}}) {
         rt::FolderLock lock;
-        EXPECT_EQ(lock.take(c.path), rt::FolderLock::Failed) << c.path;
+        EXPECT_EQ(lock.take(c.path), rt::FolderLock::Unopened) << c.path;
         EXPECT_EQ(lock.error(), c.error) << c.path;
     }
     // A file system that locks only files open for writing, as NFS does,

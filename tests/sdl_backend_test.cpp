@@ -5,12 +5,14 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +22,8 @@
 #include "runtime/sdl/letterbox.hpp"
 #include "runtime/sdl/sdl_app.hpp"
 #include "support/paths.hpp"
+#include "support/process.hpp"
+#include "support/unusable.hpp"
 #include "support/sdl_fixture.hpp"
 
 namespace {
@@ -676,6 +680,52 @@ TEST_F(sdlAudioDevice, PlaysOfOneFrameShareOneSomewhatLouderVoice) {
     audio.stop(0);
     EXPECT_TRUE(audio.voiceVolumes(0).empty());
     EXPECT_FALSE(audio.isPlaying(0));
+}
+
+// A sound that cannot be made (no memory for it), at once or on a worker,
+// is left out: one line for all of them, and the rest play.
+TEST_F(sdlAudioDevice, SoundsThatCannotBeMadeAreLeftOutToldOnceForAll) {
+    testing_support::TempDir dir;
+    {
+        testing_support::Stderr capture(dir.file("stderr"));
+        auto fails = []() -> std::vector<std::int16_t> { throw std::bad_alloc(); };
+        audio.provide(0, fails, false);
+        audio.provide(1, fails, true);
+        audio.provide(2, fails, false);
+        audio.provide(3, [] { return tone(0.5); }, true);
+        for (int i = 0; i < 200 && !audio.ready(3); ++i) {
+            audio.endFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int i = 0; i < 3; ++i) audio.play(i);
+        audio.endFrame();
+    }
+    EXPECT_EQ(testing_support::slurp(dir.file("stderr")),
+              "tamberlo: some sounds cannot be made (std::bad_alloc), sound 0 first; the game plays on without them\n");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(audio.ready(i)) << i;
+    EXPECT_TRUE(audio.ready(3));
+    audio.play(3);
+    audio.endFrame();
+    EXPECT_TRUE(audio.isPlaying(3));
+}
+
+// Where no thread can be had, a sound meant for a worker is made at once.
+TEST_F(sdlAudioDevice, WithoutAThreadASoundIsMadeOnTheCallingThread) {
+    std::string why;
+    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    const int made = testing_support::asUnprivileged(
+        [&] {
+            // None of this user's processes may make another, nor a thread.
+            const rlimit none{0, 0};
+            if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 2;
+            audio.provide(0, [] { return tone(0.1); }, true);
+            if (!audio.ready(0)) return 3;
+            audio.play(0);
+            audio.endFrame();
+            return audio.isPlaying(0) ? 0 : 4;
+        },
+        why);
+    EXPECT_EQ(made, 0) << why;
 }
 
 // Sounds handed over before the device is open are made once it is, and

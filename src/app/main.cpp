@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "app/session.hpp"
 #include "runtime/folder_lock.hpp"
 #include "runtime/files.hpp"
+#include "runtime/limits.hpp"
 
 namespace {
 
@@ -101,7 +103,8 @@ std::string assetDir(const rt::SpriteBank& sprites) {
 
 // One copy of the game per folder, so that two never overwrite each other's
 // money. False: the game must not start, as another copy holds the folder
-// or it cannot be locked. `unmade`: why the folder could not be made.
+// or it cannot be opened or locked. `unmade`: why the folder could not be
+// made.
 bool lockFolder(const std::string& dir, rt::FolderLock& lock, int unmade = 0) {
     switch (lock.take(dir)) {
         case rt::FolderLock::Taken: return true;
@@ -112,27 +115,44 @@ bool lockFolder(const std::string& dir, rt::FolderLock& lock, int unmade = 0) {
             std::fprintf(stderr, "tamberlo: cannot lock %s (%s); a second copy of the game on this folder is not kept out\n",
                          dir.c_str(), std::strerror(lock.error()));
             return true;
+        case rt::FolderLock::Unopened:
+            if (unmade != 0 && (lock.error() == ENOENT || lock.error() == ENOTDIR))
+                std::fprintf(stderr, "tamberlo: cannot make the data folder %s (%s); not starting\n", dir.c_str(),
+                             std::strerror(unmade));
+            else
+                std::fprintf(stderr, "tamberlo: cannot open the data folder %s (%s); not starting\n", dir.c_str(),
+                             std::strerror(lock.error()));
+            return false;
         case rt::FolderLock::Failed: break;
     }
-    const int err = unmade != 0 && (lock.error() == ENOENT || lock.error() == ENOTDIR) ? unmade : lock.error();
     std::fprintf(stderr, "tamberlo: cannot lock %s (%s); not starting, as a second copy could overwrite this one's saves\n",
-                 dir.c_str(), std::strerror(err));
+                 dir.c_str(), std::strerror(lock.error()));
     return false;
 }
 
-}  // namespace
+// Files open at once, at most: the fonts, the display, the sound, the
+// locks and a save, with room to spare.
+constexpr int kDescriptors = 64;
 
-int main(int argc, char** argv) {
+int play(int argc, char** argv) {
     Args args;
     if (int st = parse(argc, argv, args); st != 0) return st < 0 ? 0 : st;
+    if (const std::string why = rt::fitLimits(kDescriptors); !why.empty()) {
+        std::fprintf(stderr, "tamberlo: %s\n", why.c_str());
+        return 1;
+    }
     const std::string dataDir = args.dataDir.empty() ? defaultDataDir() : args.dataDir;
-    const std::string iniPath = dataDir + "/savedata.ini";
     // The data folder, and the folder of the file itself when savedata.ini
     // links elsewhere: two data folders linking one file are one to the lock.
     rt::FolderLock dataLock, fileLock;
     if (!lockFolder(dataDir, dataLock, makeDirs(dataDir))) return 1;
-    const std::string fileDir = std::filesystem::path(rt::followLinks(iniPath)).parent_path().string();
-    if (!dataLock.holds(fileDir) && !lockFolder(fileDir, fileLock)) return 1;
+    const std::string iniPath = rt::followLinks(dataDir + "/savedata.ini");
+    const std::string fileDir = rt::folderOf(iniPath);
+    const rt::FolderLock* fileFolder = &dataLock;
+    if (!dataLock.is(fileDir)) {
+        if (!lockFolder(fileDir, fileLock)) return 1;
+        fileFolder = &fileLock;
+    }
 
     const tamberlo::Tables tables;
 
@@ -155,7 +175,20 @@ int main(int argc, char** argv) {
     }
 
     // Saves go only into the folder locked here, whatever is done to its
-    // path meanwhile.
-    tamberlo::SdlGame game(app, tables, iniPath, rt::FolderLock::heldBy({&dataLock, &fileLock}, fileDir));
+    // path meanwhile; and the player is told when that path leads elsewhere.
+    tamberlo::SdlGame game(app, tables, iniPath, rt::FolderLock::heldBy({&dataLock, &fileLock}, fileDir),
+                           fileFolder->folder());
     return game.play(app);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return play(argc, argv);
+    } catch (const std::bad_alloc& e) {
+        // Unwound: the last save is on the disk, and the locks let go.
+        std::fprintf(stderr, "tamberlo: out of memory (%s); the game ends\n", e.what());
+        return 1;
+    }
 }

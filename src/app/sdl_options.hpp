@@ -66,15 +66,21 @@ inline void reportSaves(Settings& settings, rt::SdlApp& app) {
 // The game wired to the SDL back end, started on its title screen: what
 // main() runs, and what the start-up benchmark measures.
 struct SdlGame {
-    // `folderHeld`: whether the settings file's folder is still the one
-    // locked for this copy (FileIniStore::folderHeld, FolderLock::heldBy).
-    SdlGame(rt::SdlApp& app, const Tables& tables, const std::string& iniPath, std::function<bool()> folderHeld)
+    // `folderHeld`: whether the file's path still leads to the folder locked
+    // for this copy (FileIniStore::folderHeld, FolderLock::heldBy).
+    // `folder`: a descriptor of that folder, which every save goes into.
+    SdlGame(rt::SdlApp& app, const Tables& tables, const std::string& iniPath, std::function<bool()> folderHeld,
+            int folder = -1)
         : session(tables, {&app.canvas(), &app.audio(), &random, &app.platform()},
-                  fileStore(iniPath, std::move(folderHeld))) {
+                  fileStore(iniPath, folder, std::move(folderHeld))),
+          app_(app) {
         provideSounds(app.audio());
         reportSaves(session.settings, app);
+        // However the game ends, the last save reaches the disk.
+        app.whenDisplayLost([this] { session.settings.flush(); });
         session.runtime.start(GameStart);
     }
+    ~SdlGame() { app_.whenDisplayLost({}); }
     // Plays until the game is quit, in whatever way; the last save is on
     // the disk when it returns.
     int play(rt::SdlApp& app) {
@@ -86,8 +92,10 @@ struct SdlGame {
     Session session;
 
 private:
-    static std::unique_ptr<rt::IniStore> fileStore(const std::string& iniPath, std::function<bool()> folderHeld) {
-        auto store = std::make_unique<rt::FileIniStore>(iniPath);
+    rt::SdlApp& app_;
+    static std::unique_ptr<rt::IniStore> fileStore(const std::string& iniPath, int folder,
+                                                   std::function<bool()> folderHeld) {
+        auto store = std::make_unique<rt::FileIniStore>(iniPath, folder);
         store->folderHeld = std::move(folderHeld);
         return store;
     }

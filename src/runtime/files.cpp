@@ -1,5 +1,6 @@
 #include "runtime/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <filesystem>
+#include <string_view>
 
 namespace rt {
 
@@ -18,18 +19,12 @@ namespace {
 
 constexpr const char* kTemporaryInfix = ".tmp-";
 
-std::string dirOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool writeAll(int fd, const char* data, std::size_t len) {
+bool writeAll(const FileCalls& calls, int fd, const char* data, std::size_t len) {
     while (len > 0) {
-        ssize_t w = ::write(fd, data, len);
-        if (w < 0) {
-            if (errno == EINTR) continue;
+        const ssize_t w = calls.write(fd, data, len);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;  // no progress: it would never end
             return false;
         }
         data += w;
@@ -48,20 +43,20 @@ std::uint64_t mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-// A new file "<path>.tmp-" and six letters, made with `mode` less the
-// umask; -1 with errno when none can be made.
-int createTemporary(const std::string& path, mode_t mode, std::string& name) {
+// A new file "<name>.tmp-" and six letters in `dir`, made with `mode` less
+// the umask; -1 with errno when none can be made.
+int createTemporary(const FileCalls& calls, int dir, const std::string& name, mode_t mode, std::string& made) {
     static std::atomic<std::uint64_t> serial{0};
     const char* letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::uint64_t seed = mix(now ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^ serial.fetch_add(1));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = path + kTemporaryInfix;
+        std::string candidate = name + kTemporaryInfix;
         std::uint64_t v = seed = mix(seed);
         for (int i = 0; i < 6; ++i, v /= 62) candidate.push_back(letters[v % 62]);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = calls.create(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
-            name = std::move(candidate);
+            made = std::move(candidate);
             return fd;
         }
         if (errno != EEXIST) return -1;
@@ -70,6 +65,22 @@ int createTemporary(const std::string& path, mode_t mode, std::string& name) {
 }
 
 }  // namespace
+
+FileCalls::FileCalls()
+    : open([](int dir, const char* name, int flags) { return ::openat(dir, name, flags); }),
+      create([](int dir, const char* name, int flags, mode_t mode) { return ::openat(dir, name, flags, mode); }),
+      read([](int fd, void* data, std::size_t n) { return ::read(fd, data, n); }),
+      write([](int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }),
+      fsync([](int fd) { return ::fsync(fd); }),
+      close([](int fd) { return ::close(fd); }),
+      syncFolder([](int dir) { return ::fsync(dir); }),
+      rename([](int dir, const char* from, const char* to) { return ::renameat(dir, from, dir, to); }),
+      remove([](int dir, const char* name) { return ::unlinkat(dir, name, 0); }),
+      stat([](int dir, const char* name, struct stat* st, int flags) { return ::fstatat(dir, name, st, flags); }),
+      fstat([](int fd, struct stat* st) { return ::fstat(fd, st); }),
+      access([](int dir, const char* name, int mode) { return ::faccessat(dir, name, mode, AT_EACCESS); }),
+      chown([](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }),
+      chmod([](int fd, mode_t mode) { return ::fchmod(fd, mode); }) {}
 
 IniFault faultOf(int err) {
     IniFault f;
@@ -92,15 +103,15 @@ IniFault faultOf(int err) {
 
 IniFault tooLarge() { return {IniFault::TooLarge, "larger than 16 MB"}; }
 
-// The whole file into `data`, in one buffer of its size; a missing file (or
-// folder) is empty. Nothing past `limit` is read.
-IniFault readFile(const std::string& path, std::int64_t limit, std::string& data) {
+int openFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+IniFault readFile(int dir, const std::string& name, std::int64_t limit, std::string& data, const FileCalls& calls) {
     // Non-blocking, so that a pipe in the file's place cannot stall the game.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? IniFault{} : faultOf(errno);
+    const int fd = calls.open(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? IniFault{} : faultOf(errno);
     IniFault f;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (calls.fstat(fd, &st) != 0) {
         f = faultOf(errno);
     } else if (!S_ISREG(st.st_mode)) {
         f = notRegular();
@@ -118,7 +129,7 @@ IniFault readFile(const std::string& path, std::int64_t limit, std::string& data
                 }
                 data.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(got) * 2, limit + 1)));
             }
-            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            const ssize_t n = calls.read(fd, data.data() + got, data.size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 f = faultOf(errno);
@@ -145,87 +156,100 @@ const char* stepName(WriteStep s) {
     return "?";
 }
 
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string followLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
         if (n < 0 || n == static_cast<ssize_t>(sizeof buf)) return path;
         std::string target(buf, static_cast<std::size_t>(n));
-        path = target.front() == '/' ? target : dirOf(path) + "/" + target;
+        path = target.front() == '/' ? target : folderOf(path) + "/" + target;
     }
     return path;  // a loop: open() fails and says so
 }
 
-IniFault writeFileAtomically(const std::string& path, const std::string& data, const WriteSeam& seam) {
+IniFault writeFileAtomically(int dir, const std::string& name, const std::string& data, const WriteSeam& seam,
+                             const FileCalls& calls) {
     auto run = [&](WriteStep s, const std::function<int()>& step) { return seam ? seam(s, step) : step(); };
     struct stat old {};
     bool replacing = false;
-    if (::stat(path.c_str(), &old) == 0) {
+    if (calls.stat(dir, name.c_str(), &old, 0) == 0) {
         if (!S_ISREG(old.st_mode)) return notRegular();
         // A file made read-only stays as the player made it.
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return faultOf(errno);
+        if (calls.access(dir, name.c_str(), W_OK) != 0) return faultOf(errno);
         replacing = true;
     } else if (errno != ENOENT) {
         return faultOf(errno);
     }
 
-    std::string name;
+    std::string temporary;
     int fd = -1;
-    auto fail = [&](IniFault f) {
-        if (fd >= 0) ::close(fd);
-        if (!name.empty()) ::unlink(name.c_str());
-        return f;
+    auto fail = [&](int err) {
+        if (fd >= 0) calls.close(fd);
+        if (!temporary.empty()) calls.remove(dir, temporary.c_str());
+        return faultOf(err);
     };
     // A new file is made as any program makes one, 0666 less the umask; the
     // one that replaces a file is private until it has that file's owner
     // and mode, before it holds anything.
     if (run(WriteStep::CreateTemp, [&] {
-            fd = createTemporary(path, replacing ? 0600 : 0666, name);
+            fd = createTemporary(calls, dir, name, replacing ? 0600 : 0666, temporary);
             return fd < 0 ? -1 : 0;
         }) != 0)
-        return fail(faultOf(errno));
+        return fail(errno);
     if (replacing) {
         struct stat made {};
-        if (::fstat(fd, &made) != 0) return fail(faultOf(errno));
-        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-            return fail(ownerNotKept());
-        if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(faultOf(errno));
+        if (calls.fstat(fd, &made) != 0) return fail(errno);
+        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && calls.chown(fd, old.st_uid, old.st_gid) != 0) {
+            fail(errno);
+            return ownerNotKept();
+        }
+        if (calls.chmod(fd, old.st_mode & 07777) != 0) return fail(errno);
     }
-    if (run(WriteStep::WriteData, [&] { return writeAll(fd, data.data(), data.size()) ? 0 : -1; }) != 0)
-        return fail(faultOf(errno));
-    if (run(WriteStep::Sync, [&] { return ::fsync(fd); }) != 0) return fail(faultOf(errno));
-    const int closed = ::close(fd);
+    if (run(WriteStep::WriteData, [&] { return writeAll(calls, fd, data.data(), data.size()) ? 0 : -1; }) != 0)
+        return fail(errno);
+    if (run(WriteStep::Sync, [&] { return calls.fsync(fd); }) != 0) return fail(errno);
+    const int closed = calls.close(fd);
     fd = -1;
-    if (closed != 0) return fail(faultOf(errno));
-    if (run(WriteStep::Rename, [&] { return ::rename(name.c_str(), path.c_str()); }) != 0) return fail(faultOf(errno));
+    if (closed != 0) return fail(errno);
+    if (run(WriteStep::Rename, [&] { return calls.rename(dir, temporary.c_str(), name.c_str()); }) != 0)
+        return fail(errno);
     // The new file is in place, but until the folder is synced a power loss
     // may bring the old one back: that is a save that failed.
-    if (run(WriteStep::SyncDir, [&] {
-            const int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dfd < 0) return -1;
-            const int r = ::fsync(dfd);
-            const int err = errno;
-            ::close(dfd);
-            errno = err;
-            return r;
-        }) != 0)
-        return faultOf(errno);
+    if (run(WriteStep::SyncDir, [&] { return calls.syncFolder(dir); }) != 0) return faultOf(errno);
     return {};
 }
 
-void removeStaleTemporaries(const std::string& path, std::chrono::seconds olderThan) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(path);
-    const std::string prefix = target.filename().string() + kTemporaryInfix;
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const auto now = fs::file_time_type::clock::now();
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
-        const auto written = it->last_write_time(ec);
-        if (!ec && now - written > olderThan) fs::remove(it->path(), ec);
+void removeStaleTemporaries(int dir, const std::string& name, std::chrono::seconds olderThan, const FileCalls& calls) {
+    // A descriptor of its own for the listing, which closedir() closes.
+    const int listing = calls.open(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* d = ::fdopendir(listing);
+    if (d == nullptr) {
+        ::close(listing);
+        return;
     }
+    const std::string prefix = name + kTemporaryInfix;
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* e = ::readdir(d)) {
+        if (std::string_view(e->d_name).rfind(prefix, 0) != 0) continue;
+        struct stat st {};
+        if (calls.stat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        const auto written = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
+        if (now - written > olderThan) calls.remove(dir, e->d_name);
+    }
+    ::closedir(d);
 }
 
 }  // namespace rt

@@ -20,16 +20,24 @@ namespace rt {
 class FolderLock {
 public:
     // Unsupported: the file system has no locks (ENOLCK, EOPNOTSUPP).
-    enum Outcome { Taken, Busy, Unsupported, Failed };
+    // Unopened: the folder cannot be opened (missing, not a folder, not
+    // readable). Failed: it cannot be locked.
+    enum Outcome { Taken, Busy, Unsupported, Unopened, Failed };
     static constexpr const char* kLockFile = ".lock";
     FolderLock() = default;
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    // Busy, Unsupported and Failed carry errno in error().
+    // All but Taken carry errno in error(). The folder stays
+    // open when the lock is Taken or Unsupported.
     Outcome take(const std::string& folder);
+    // The descriptor of the folder, for the calls that work inside it; -1
+    // when it is not open.
+    int folder() const { return dir_; }
+    // Whether `folder` is the one open here, under any of its names.
+    bool is(const std::string& folder) const;
     // Whether the lock taken is on `folder`, under any of its names.
-    bool holds(const std::string& folder) const;
+    bool holds(const std::string& folder) const { return locked_ && is(folder); }
     // For FileIniStore::folderHeld: whether `folder` is still the one that
     // one of `locks` holds, whatever was done to its path meanwhile; none
     // when no lock was taken (a file system without locks).
@@ -40,13 +48,17 @@ public:
     std::function<int(int fd, int operation)> flockCall = [](int fd, int operation) { return ::flock(fd, operation); };
 
 private:
-    // The lock on an open descriptor, which it keeps on success; an outcome
-    // with errno in error_ otherwise.
+    // The lock on an open descriptor; an outcome with errno in error_
+    // otherwise.
     Outcome lock(int fd);
 
-    int fd_ = -1;
+    void release();
+
+    int dir_ = -1;   // the folder, open read-only
+    int file_ = -1;  // its lock file, where the folder itself cannot be locked
+    bool locked_ = false;
     int error_ = 0;
-    dev_t dev_ = 0;  // the folder held
+    dev_t dev_ = 0;  // the folder open
     ino_t ino_ = 0;
 };
 

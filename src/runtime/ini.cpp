@@ -1,5 +1,8 @@
 #include "runtime/ini.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -34,7 +37,23 @@ std::int64_t longestHeaderLine(std::string_view section) { return static_cast<st
 
 }  // namespace
 
-FileIniStore::FileIniStore(const std::string& path) : path_(followLinks(path)) {}
+FileIniStore::FileIniStore(const std::string& path, int folder) : path_(followLinks(path)), name_(nameOf(path_)) {
+    if (folder < 0) return;
+    folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    // Never the folder by its path instead: it may be another by now.
+    if (folder_ < 0) folderError_ = errno;
+}
+
+FileIniStore::~FileIniStore() {
+    if (folder_ >= 0) ::close(folder_);
+}
+
+int FileIniStore::folder() {
+    if (folder_ >= 0) return 0;
+    if (folderError_ != 0) return folderError_;
+    folder_ = openFolder(folderOf(path_));
+    return folder_ >= 0 ? 0 : errno;
+}
 
 std::int64_t FileIniStore::readLimit() const {
     std::int64_t room = 0;
@@ -63,8 +82,14 @@ bool FileIniStore::open() {
         // A writer killed between creating its temporary file and the
         // rename leaves the file behind; old ones are swept so they never
         // pile up. Young ones may belong to a writer still at work.
-        removeStaleTemporaries(path_, std::chrono::seconds(kStaleTemporarySeconds));
-        fault_ = readFile(path_, readLimit(), text_);
+        // A folder not there yet holds no file: it reads as empty, and the
+        // first save finds the folder if it was made meanwhile.
+        if (const int err = folder(); err != 0) {
+            fault_ = err == ENOENT || err == ENOTDIR ? IniFault{} : faultOf(err);
+        } else {
+            removeStaleTemporaries(folder_, name_, std::chrono::seconds(kStaleTemporarySeconds), calls);
+            fault_ = readFile(folder_, name_, readLimit(), text_, calls);
+        }
         if (!fault_) {
             const auto size = static_cast<std::int64_t>(text_.size());
             // Some editors begin a UTF-8 file with a byte-order mark; it is kept.
@@ -341,7 +366,8 @@ bool FileIniStore::save() {
         return false;
     }
     try {
-        fault_ = writeFileAtomically(path_, render(), seam);
+        const int err = folder();
+        fault_ = err != 0 ? faultOf(err) : writeFileAtomically(folder_, name_, render(), seam, calls);
     } catch (...) {
         fault_ = faultOf(ENOMEM);
     }

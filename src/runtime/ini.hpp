@@ -70,8 +70,16 @@ public:
 class FileIniStore : public IniStore {
 public:
     // A symbolic link at `path` is followed here, once: saves replace the
-    // file it leads to and leave the link alone.
-    explicit FileIniStore(const std::string& path);
+    // file it leads to and leave the link alone. Every read and write works
+    // inside the file's folder as `folder`, a descriptor of it, holds it
+    // (the store keeps a copy): moved or replaced meanwhile, that folder is
+    // the one written into, never another that took its path. Without one,
+    // the store opens the folder at open(), or at the first save when it
+    // was not there yet.
+    explicit FileIniStore(const std::string& path, int folder = -1);
+    ~FileIniStore() override;
+    FileIniStore(const FileIniStore&) = delete;
+    FileIniStore& operator=(const FileIniStore&) = delete;
     void ownKeys(std::vector<IniKey> keys) override { own_ = std::move(keys); }
     bool open() override;
     double readNumber(std::string_view section, std::string_view key, double def) const override;
@@ -83,6 +91,7 @@ public:
     const std::string& path() const override { return path_; }
 
     WriteSeam seam;
+    FileCalls calls;
     // Whether the file's folder is still the one this copy of the game
     // locked. A save into any other is refused: the folder was moved away
     // or replaced meanwhile, and a second copy may be playing in the new one.
@@ -117,7 +126,14 @@ private:
     bool parse(std::int64_t fileSize);
     std::int64_t ownBytes() const;
 
+    // The descriptor of the file's folder, opened when it is not; 0 or an
+    // errno when it cannot be.
+    int folder();
+
     std::string path_;
+    std::string name_;     // the file's name in its folder
+    int folder_ = -1;
+    int folderError_ = 0;  // why the folder handed in could not be kept
     std::vector<IniKey> own_;
     std::string text_;                 // the file as read, without a byte-order mark
     std::vector<std::uint32_t> lines_;  // headers and key lines, in order

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "runtime/files.hpp"
 #include "runtime/ini_numbers.hpp"
@@ -48,7 +49,13 @@ Settings::Settings(std::unique_ptr<rt::IniStore> store) : store_(std::move(store
     for (const char* k : kPrefKeys) own.push_back({kPrefs, k, pref});
     for (const char* k : kMoneyKeys) own.push_back({kMoney, k, money});
     store_->ownKeys(std::move(own));
-    writer_ = std::thread([this] { writeLoop(); });
+    try {
+        writer_ = std::thread([this] { writeLoop(); });
+    } catch (const std::system_error& e) {
+        // No thread to be had (a limit on processes): saves are written on
+        // the game's thread, as they are asked for.
+        noWriter_ = e.what();
+    }
 }
 
 Settings::~Settings() {
@@ -57,7 +64,7 @@ Settings::~Settings() {
         stop_ = true;
     }
     changed_.notify_all();
-    writer_.join();
+    if (writer_.joinable()) writer_.join();
 }
 
 void Settings::put(const char* section, const char* key, double value, int decimals) {
@@ -78,11 +85,29 @@ void Settings::report(const char* what, const rt::IniFault& fault, const char* c
 }
 
 void Settings::commit() {
+    if (!writer_.joinable()) {
+        Done d = write(written_);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        done_.push_back(std::move(d));
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         next_ = written_;
     }
     changed_.notify_all();
+}
+
+Settings::Done Settings::write(const std::vector<Value>& values) {
+    Done d;
+    try {
+        for (const Value& v : values) store_->writeNumber(v.section, v.key, v.value, v.decimals);
+        d.ok = store_->save();  // refuses a file that could not be read
+        d.fault = store_->fault();
+    } catch (...) {
+        d.fault = rt::faultOf(ENOMEM);
+    }
+    return d;
 }
 
 void Settings::writeLoop() {
@@ -94,14 +119,7 @@ void Settings::writeLoop() {
         next_.reset();
         busy_ = true;
         lock.unlock();
-        Done d;
-        try {
-            for (const Value& v : values) store_->writeNumber(v.section, v.key, v.value, v.decimals);
-            d.ok = store_->save();  // refuses a file that could not be read
-            d.fault = store_->fault();
-        } catch (...) {
-            d.fault = rt::faultOf(ENOMEM);
-        }
+        Done d = write(values);
         lock.lock();
         busy_ = false;
         done_.push_back(std::move(d));
@@ -132,6 +150,7 @@ void Settings::flush() {
 
 void Settings::load(GameState& s) {
     rt::IniStore& ini = *store_;
+    if (!noWriter_.empty() && tell) tell("no thread for saving (" + noWriter_ + "); saves are written as the game plays");
     if (!ini.open()) {
         saving_ = false;
         report("cannot read", ini.fault(), "playing on the defaults and saving nothing, so that the file stays as it is");

@@ -11,6 +11,7 @@
 // state the game handed it and skips those it had no time for: the file is
 // at every instant a state the game was in, with its books balanced. What
 // became of the saves reaches the game's thread at poll() and flush().
+// Where no thread can be had, saves are written on the game's thread.
 //
 // A file that is there but cannot be read is left as it is: the game plays
 // on the defaults and saves nothing for the rest of the run.
@@ -84,6 +85,7 @@ private:
     void put(const char* section, const char* key, double value, int decimals);
     void putMoney(const char* key, Cents value);  // dollars with cents
     void commit();
+    Done write(const std::vector<Value>& values);
     void report(const char* what, const rt::IniFault& fault, const char* consequence);
     void writeLoop();
 
@@ -101,7 +103,8 @@ private:
     bool busy_ = false;                       // the writer is saving
     bool stop_ = false;
     std::vector<Done> done_;  // finished saves not yet polled
-    std::thread writer_;
+    std::thread writer_;      // none when no thread could be had
+    std::string noWriter_;    // why not
 };
 
 // The largest amount of money, in dollars, that a file may hold; larger

@@ -60,6 +60,20 @@ std::string slurp(const std::string& path) {
 
 void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+Stderr::Stderr(const std::string& path) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    FILE* f = std::fopen(path.c_str(), "w");
+    ::dup2(::fileno(f), 2);
+    std::fclose(f);
+}
+
+Stderr::~Stderr() {
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+}
+
 bool waitForFile(const std::string& path, std::size_t bytes, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (slurp(path).size() < bytes) {

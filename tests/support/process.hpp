@@ -27,6 +27,18 @@ std::string slurp(const std::string& path);
 // Makes or replaces the file with exactly `text`.
 void spit(const std::string& path, const std::string& text);
 
+// What this process writes on stderr while one lives goes into a file.
+class Stderr {
+public:
+    explicit Stderr(const std::string& path);
+    ~Stderr();
+    Stderr(const Stderr&) = delete;
+    Stderr& operator=(const Stderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // Whether a file of at least `bytes` bytes stands at `path` within `seconds`.
 bool waitForFile(const std::string& path, std::size_t bytes, int seconds);
 

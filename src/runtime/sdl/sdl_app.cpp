@@ -161,6 +161,7 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     // After the renderer: making one may give the window a new X window,
     // which has none of the old one's size hints.
     stopWhenWindowDestroyed(window_, gStop);
+    endWhenDisplayLost(window_, displayLost_);
     SDL_SetWindowMinimumSize(window_, kScreenW / 2, kScreenH / 2);
     if (options.fullscreen) {
         if (options_.wmFullscreens ? options_.wmFullscreens(window_) : windowManagerFullscreens(window_))

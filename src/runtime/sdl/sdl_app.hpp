@@ -117,6 +117,10 @@ public:
     bool saveFrame(const std::string& path, std::string& error);
     const std::vector<TextRect>& textRects() const { return canvas_->textRects(); }
 
+    // Runs `f` when the connection to the display is lost, before the
+    // process ends with status 1 (on X11, where Xlib would end it at once).
+    void whenDisplayLost(std::function<void()> f) { displayLost_ = std::move(f); }
+
     void setTitle(const std::string& title) {
         if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
     }
@@ -141,6 +145,7 @@ private:
     void takeWindowEvents();
 
     SdlOptions options_;
+    std::function<void()> displayLost_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;

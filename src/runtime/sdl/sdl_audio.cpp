@@ -111,7 +111,7 @@ void SdlAudio::install(SoundId id, std::vector<std::int16_t> pcm) {
     if (s.pcm.empty()) return;
     s.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(s.pcm.data()),
                                 static_cast<Uint32>(s.pcm.size() * sizeof(std::int16_t)));
-    if (s.chunk == nullptr) std::fprintf(stderr, "tamberlo: sound %s: %s\n", nameOf(id).c_str(), Mix_GetError());
+    if (s.chunk == nullptr) return unmade(id, Mix_GetError());
     if (s.looping) startLoop(s);
 }
 
@@ -127,15 +127,27 @@ void SdlAudio::provide(SoundId id, Maker maker, bool background) {
 }
 
 void SdlAudio::make(SoundId id, Maker maker, bool background) {
-    if (background) {
-        try {
-            at(id).pending = std::async(std::launch::async, maker);
-            return;
-        } catch (const std::system_error&) {
-            // No thread to be had (a tight limit on memory): made here.
+    try {
+        if (background) {
+            try {
+                at(id).pending = std::async(std::launch::async, maker);
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had (a limit on processes or memory): made here.
+            }
         }
+        install(id, maker());
+    } catch (const std::exception& e) {
+        unmade(id, e.what());
     }
-    install(id, maker());
+}
+
+void SdlAudio::unmade(SoundId id, const char* why) {
+    if (Sound* s = find(id)) release(*s);
+    if (toldUnmade_) return;
+    toldUnmade_ = true;
+    std::fprintf(stderr, "tamberlo: some sounds cannot be made (%s), %s first; the game plays on without them\n", why,
+                 nameOf(id).c_str());
 }
 
 bool SdlAudio::ready(SoundId id) const {
@@ -223,7 +235,7 @@ void SdlAudio::endFrame() {
             try {
                 install(id, s.pending.get());
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "tamberlo: sound %s could not be made: %s\n", nameOf(id).c_str(), e.what());
+                unmade(id, e.what());
             }
         }
         if (open_ && s.looping && s.loopChannel < 0) startLoop(s);

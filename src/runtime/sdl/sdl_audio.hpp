@@ -42,7 +42,9 @@ public:
     void setNames(const SoundBank* names) { names_ = names; }
 
     // Small sounds are made at once; background ones on a worker thread,
-    // picked up by endFrame(), so that start-up does not wait for them.
+    // picked up by endFrame(), so that start-up does not wait for them, or
+    // at once where no thread can be had. One that cannot be made (no
+    // memory for it) is left out, told once for all of them.
     // Before open() they wait for it; an open() that fails drops them, since
     // nobody would hear them.
     void provide(SoundId id, Maker maker, bool background);
@@ -80,12 +82,15 @@ private:
     void release(Sound& s);
     void startLoop(Sound& s);
     void make(SoundId id, Maker maker, bool background);
+    // A sound that could not be made is left out; the first such is told.
+    void unmade(SoundId id, const char* why);
     int freeEffectChannel() const;
 
     std::deque<Sound> sounds_;  // a deque: growing it never moves a chunk's memory
     std::array<const Sound*, kLoopChannels> loopOwner_{};
     const SoundBank* names_ = nullptr;
     bool open_ = false;
+    bool toldUnmade_ = false;
 };
 
 }  // namespace rt

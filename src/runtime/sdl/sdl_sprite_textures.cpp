@@ -154,9 +154,10 @@ SurfacePtr SpriteTextures::loadSvg(const SpriteLayer& layer, int w, int h, const
     }
     const std::string svg = layer.replace.empty() ? it->second : replaced(it->second, layer.replace);
     SurfacePtr pic = rasteriseSvg(svg, w, h, svgStrips(w, h));
+    // Told once for all: with no memory to be had, every picture fails.
     if (!pic)
-        complaints_.once(path + "\n" + spriteName,
-                         "cannot rasterise " + path + " (sprite " + spriteName + "): " + IMG_GetError());
+        complaints_.once("rasterise", "cannot rasterise " + path + " (sprite " + spriteName + "): " + IMG_GetError() +
+                                          "; it and any other picture that cannot be made are not drawn");
     return pic;
 }
 

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/limits.hpp"
+
 namespace rt {
 
 namespace {
@@ -80,7 +82,9 @@ int svgStrips(int w, int h) {
     constexpr long kPixelsPerStrip = 1L << 15;
     constexpr int kMaxStrips = 8;
     const long pixels = static_cast<long>(w) * h;
-    if (pixels < 2 * kPixelsPerStrip) return 1;
+    // Under a limit on the address space, each thread's stack and memory
+    // count against it: one thread asks for least.
+    if (pixels < 2 * kPixelsPerStrip || addressSpaceLimited()) return 1;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return static_cast<int>(std::clamp<long>(pixels / kPixelsPerStrip, 1, std::min(kMaxStrips, std::max(cores, 1))));
 }

@@ -2,6 +2,10 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xproto.h>
 #endif
@@ -24,7 +28,13 @@ using ErrorHook = int (*)(Display*, xError*, XExtCodes*, int*);
 using AddExtension = XExtCodes* (*)(Display*);
 using SetErrorHook = ErrorHook (*)(Display*, int, ErrorHook);
 
+using IoErrorHandler = int (*)(Display*);
+using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+using DisplayName = char* (*)(const char*);
+
 std::atomic<unsigned long> gWindow{0};
+std::atomic<const std::function<void()>*> gLastWords{nullptr};
+std::string gDisplayName;
 std::atomic<std::atomic<bool>*> gStop{nullptr};
 ErrorHandler gPrevious = nullptr;
 
@@ -58,18 +68,43 @@ int SDLCALL onEvent(void*, SDL_Event* e) {
     return 1;
 }
 
+int onIoError(Display*) {
+    if (const std::function<void()>* words = gLastWords.exchange(nullptr); words != nullptr && *words) (*words)();
+    std::fprintf(stderr, "tamberlo: lost the connection to the display %s\n", gDisplayName.c_str());
+    std::_Exit(1);
+}
+
+// The Xlib that SDL has loaded already: this only finds it, and it stays
+// loaded.
+void* xlib() { return SDL_LoadObject("libX11.so.6"); }
+
+bool onX11(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
 }  // namespace
+
+void endWhenDisplayLost(SDL_Window* window, const std::function<void()>& lastWords) {
+    SDL_SysWMinfo info;
+    void* x = onX11(window, info) ? xlib() : nullptr;
+    if (x == nullptr) return;
+    auto setHandler = reinterpret_cast<SetIoErrorHandler>(SDL_LoadFunction(x, "XSetIOErrorHandler"));
+    auto name = reinterpret_cast<DisplayName>(SDL_LoadFunction(x, "XDisplayName"));
+    if (setHandler == nullptr) return;
+    const char* shown = name != nullptr ? name(nullptr) : nullptr;
+    gDisplayName = shown != nullptr ? shown : "";
+    gLastWords.store(&lastWords);
+    setHandler(onIoError);
+}
 
 void stopWhenWindowDestroyed(SDL_Window* window, std::atomic<bool>& stop) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    // SDL has loaded Xlib already: this only finds it, and it stays loaded.
-    void* xlib = SDL_LoadObject("libX11.so.6");
-    if (xlib == nullptr) return;
-    auto setHandler = reinterpret_cast<SetErrorHandler>(SDL_LoadFunction(xlib, "XSetErrorHandler"));
-    auto add = reinterpret_cast<AddExtension>(SDL_LoadFunction(xlib, "XAddExtension"));
-    auto setHook = reinterpret_cast<SetErrorHook>(SDL_LoadFunction(xlib, "XESetError"));
+    void* x = onX11(window, info) ? xlib() : nullptr;
+    if (x == nullptr) return;
+    auto setHandler = reinterpret_cast<SetErrorHandler>(SDL_LoadFunction(x, "XSetErrorHandler"));
+    auto add = reinterpret_cast<AddExtension>(SDL_LoadFunction(x, "XAddExtension"));
+    auto setHook = reinterpret_cast<SetErrorHook>(SDL_LoadFunction(x, "XESetError"));
     XExtCodes* codes = add != nullptr && setHook != nullptr && setHandler != nullptr ? add(info.info.x11.display) : nullptr;
     if (codes == nullptr) return;
     gWindow.store(info.info.x11.window);
@@ -86,6 +121,7 @@ void stopWhenWindowDestroyed(SDL_Window* window, std::atomic<bool>& stop) {
 #else
 
 void stopWhenWindowDestroyed(SDL_Window*, std::atomic<bool>&) {}
+void endWhenDisplayLost(SDL_Window*, const std::function<void()>&) {}
 
 #endif
 

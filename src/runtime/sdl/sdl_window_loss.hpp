@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <functional>
 
 namespace rt {
 
@@ -17,5 +18,13 @@ namespace rt {
 // the window a new X window). Does nothing off X11. `stop` must live as
 // long as the display connection.
 void stopWhenWindowDestroyed(SDL_Window* window, std::atomic<bool>& stop);
+
+// From now on, when the connection to the X server is lost (the server
+// ended, or the game's client killed, as xkill does), runs `lastWords` on
+// the thread that saw it, says so in one line and ends the process with
+// status 1: Xlib would end it at once, and nothing may be drawn after.
+// Does nothing off X11. `lastWords` must live as long as the display
+// connection.
+void endWhenDisplayLost(SDL_Window* window, const std::function<void()>& lastWords);
 
 }  // namespace rt

@@ -1,0 +1,32 @@
+// Loaded into the game (LD_PRELOAD) by the tests that need a save to take
+// its time: every fsync(2) of a regular file waits TAMBERLO_TEST_FSYNC_MS
+// milliseconds, and the first one makes the file TAMBERLO_TEST_FSYNC_MARK
+// first, so that the test knows a save is in flight.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    static std::atomic<bool> marked{false};
+    struct stat st {};
+    const char* ms = std::getenv("TAMBERLO_TEST_FSYNC_MS");
+    if (ms != nullptr && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const char* mark = std::getenv("TAMBERLO_TEST_FSYNC_MARK");
+        if (mark != nullptr && !marked.exchange(true)) {
+            const int m = ::open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (m >= 0) ::close(m);
+        }
+        const long wait = std::atol(ms);
+        timespec t{wait / 1000, (wait % 1000) * 1000000};
+        while (::nanosleep(&t, &t) != 0) {
+        }
+    }
+    return real(fd);
+}
