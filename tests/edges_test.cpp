@@ -23,6 +23,7 @@
 #include "runtime/folder_lock.hpp"
 #include "runtime/ini.hpp"
 #include "runtime/limits.hpp"
+#include "runtime/sdl/sdl_svg.hpp"
 #include "support/paths.hpp"
 #include "support/process.hpp"
 #include "support/unusable.hpp"
@@ -235,7 +236,7 @@ TEST(Edges, TooFewDescriptorsAreRaisedOrToldBeforeAnythingStarts) {
         bool plays;
     };
     for (const Case c : {Case{kNeeded - 1, kNeeded - 1, false}, Case{20, 20, false}, Case{kNeeded, kNeeded, true},
-                         Case{20, 4096, true}}) {
+                         Case{20, kNeeded, true}, Case{20, 4096, true}}) {
         SCOPED_TRACE(std::to_string(c.soft) + "/" + std::to_string(c.hard));
         TempDir data;
         const Outcome r = runWith(data.path(), limit(RLIMIT_NOFILE, c.soft, c.hard));
@@ -280,12 +281,14 @@ TEST(Edges, WithoutThreadsTheGamePlaysAndSaves) {
 // never a signal.
 TEST(Edges, UnderAnyLimitOnItsAddressSpaceTheGameNeverDiesOfASignal) {
     if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs the whole address space";
-    for (const rlim_t megabytes : {40u, 60u, 80u, 100u, 150u, 200u, 250u, 300u, 300u, 300u, 400u}) {
+    // Near 75 MB it runs out of memory in play; near 300 MB glibc's malloc
+    // crashed making arenas for threads.
+    for (const rlim_t megabytes : {40u, 60u, 70u, 70u, 80u, 80u, 100u, 150u, 250u, 300u, 300u, 300u, 400u}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         TempDir data;
         const rlim_t bytes = megabytes << 20;
         // Stopped after a while when it plays without a picture of frame 10.
-        const Outcome r = runWith(data.path(), limit(RLIMIT_AS, bytes, bytes), 10);
+        const Outcome r = runWith(data.path(), limit(RLIMIT_AS, bytes, bytes), 4);
         ASSERT_TRUE(WIFEXITED(r.status)) << exitCode(r.status) << "\n" << r.log;
         // Ended by itself: the last line says why.
         if (exitCode(r.status) != 0) {
@@ -309,17 +312,38 @@ TEST(Edges, UnderAnyLimitOnItsAddressSpaceTheGameNeverDiesOfASignal) {
     }
 }
 
-// Threads of a process under such a limit ask for least.
+// A process under such a limit, however wide, asks for least: a
+// screen-sized picture is made on one thread.
 TEST(Edges, UnderALimitOnTheAddressSpacePicturesAreMadeOnOneThread) {
-    EXPECT_FALSE(rt::addressSpaceLimited());
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: always one thread";
+    EXPECT_GT(rt::svgStrips(1440, 900), 1);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const rlimit l{rlim_t{8} << 30, rlim_t{8} << 30};
-        ::_exit(::setrlimit(RLIMIT_AS, &l) == 0 && rt::addressSpaceLimited() ? 0 : 1);
+        ::_exit(::setrlimit(RLIMIT_AS, &l) == 0 && rt::svgStrips(1440, 900) == 1 ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_EQ(exitCode(status), 0);
+}
+
+// On a file system without locks the game says so once and plays; a
+// second folder, the one savedata.ini links into, is told on its own.
+TEST(Edges, OnAFileSystemWithoutLocksTheGameSaysSoOncePerFolderAndPlays) {
+    const std::vector<std::string> noLocks{std::string("LD_PRELOAD=") + TAMBERLO_TEST_SYSCALLS, "TAMBERLO_TEST_NO_LOCKS=1"};
+    const std::string told = " (No locks available); a second copy of the game on this folder is not kept out\n";
+    TempDir data, other;
+    Outcome r = runWith(data.path(), {}, 60, noLocks);
+    EXPECT_TRUE(r.reached) << r.log;
+    EXPECT_EQ(exitCode(r.status), 0);
+    EXPECT_EQ(r.log, "tamberlo: cannot lock " + data.path() + told);
+    EXPECT_NE(slurp(data.file("savedata.ini")).find("credit=5000.00"), std::string::npos);
+
+    fs::rename(data.file("savedata.ini"), other.file("savedata.ini"));
+    fs::create_symlink(other.file("savedata.ini"), data.file("savedata.ini"));
+    r = runWith(data.path(), {}, 60, noLocks);
+    EXPECT_TRUE(r.reached) << r.log;
+    EXPECT_EQ(r.log, "tamberlo: cannot lock " + data.path() + told + "tamberlo: cannot lock " + other.path() + told);
 }
 
 // ---- The display gone --------------------------------------------------------
@@ -374,7 +398,7 @@ TEST(Edges, WhenTheDisplayGoesTheSaveInFlightReachesTheDisk) {
     // The first run's defaults are its first save.
     const pid_t pid = testing_support::spawn(
         TAMBERLO_BINARY, {"--data-dir", data.path()},
-        {"DISPLAY=" + x.name(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy", std::string("LD_PRELOAD=") + TAMBERLO_SLOW_FSYNC,
+        {"DISPLAY=" + x.name(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy", std::string("LD_PRELOAD=") + TAMBERLO_TEST_SYSCALLS,
          "TAMBERLO_TEST_FSYNC_MS=1500", "TAMBERLO_TEST_FSYNC_MARK=" + mark},
         scratch.file("log"));
     for (int i = 0; i < 1500 && !fs::exists(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));

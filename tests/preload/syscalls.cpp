@@ -1,13 +1,18 @@
-// Loaded into the game (LD_PRELOAD) by the tests that need a save to take
-// its time: every fsync(2) of a regular file waits TAMBERLO_TEST_FSYNC_MS
-// milliseconds, and the first one makes the file TAMBERLO_TEST_FSYNC_MARK
-// first, so that the test knows a save is in flight.
+// Loaded into the game (LD_PRELOAD) by the tests that need the system to
+// behave as this machine does not:
+// - TAMBERLO_TEST_FSYNC_MS: every fsync(2) of a regular file waits so many
+//   milliseconds, and the first one makes the file TAMBERLO_TEST_FSYNC_MARK
+//   first, so that the test knows a save is on its way to the disk;
+// - TAMBERLO_TEST_NO_LOCKS: flock(2) fails with ENOLCK, as on a file
+//   system without locks.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -29,4 +34,14 @@ extern "C" int fsync(int fd) {
         }
     }
     return real(fd);
+}
+
+extern "C" int flock(int fd, int operation) {
+    using Flock = int (*)(int, int);
+    static const auto real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    if (std::getenv("TAMBERLO_TEST_NO_LOCKS") != nullptr) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return real(fd, operation);
 }
