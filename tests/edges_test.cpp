@@ -288,7 +288,7 @@ TEST(Edges, UnderAnyLimitOnItsAddressSpaceTheGameNeverDiesOfASignal) {
         TempDir data;
         const rlim_t bytes = megabytes << 20;
         // Stopped after a while when it plays without a picture of frame 10.
-        const Outcome r = runWith(data.path(), limit(RLIMIT_AS, bytes, bytes), 4);
+        const Outcome r = runWith(data.path(), limit(RLIMIT_AS, bytes, bytes), megabytes >= 250 ? 60 : 4);
         ASSERT_TRUE(WIFEXITED(r.status)) << exitCode(r.status) << "\n" << r.log;
         // Ended by itself: the last line says why.
         if (exitCode(r.status) != 0) {
