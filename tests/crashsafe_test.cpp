@@ -436,4 +436,117 @@ TEST(FailedWrites, GameGoesOnToldOnceAKindAndTheNextGoodWriteCatchesTheFileUp) {
     EXPECT_EQ(s.bank.allcardswin, b.allcardswin);
 }
 
+// Each system call of a save, made to fail as a disk or a file system
+// would: the save fails, it is told once however often it fails, the old
+// file stays as it was and no temporary file is left. A short write is no
+// failure; a folder that cannot be synced leaves the new file in place,
+// unsure to last.
+TEST(FailedWrites, EachSystemCallOfASaveThatFailsIsToldOnceAndLeavesTheFileAsItWas) {
+    auto fails = [](int err) {
+        return [err](auto...) {
+            errno = err;
+            return -1;
+        };
+    };
+    using Calls = rt::FileCalls;
+    struct Case {
+        const char* call;
+        std::function<void(Calls&)> breakIt;
+        std::string reason;  // told; "" when the save works
+        bool replaced;       // the new file is in place
+        bool othersFile = false;
+    };
+    const std::string noOwner = "its owner and group cannot be kept";
+    const Calls real;
+    int calls = 0;  // of the broken call, across the two saves of a case
+    const std::vector<Case> cases{
+        {"create", [&](Calls& c) { c.create = fails(EACCES); }, std::strerror(EACCES), false},
+        {"create, every name taken", [&](Calls& c) { c.create = fails(EEXIST); }, std::strerror(EEXIST), false},
+        {"write", [&](Calls& c) { c.write = fails(ENOSPC); }, std::strerror(ENOSPC), false},
+        {"write, short", [&](Calls& c) {
+             c.write = [&](int fd, const void* d, std::size_t n) { return real.write(fd, d, std::min<std::size_t>(n, 7)); };
+         }, "", true},
+        {"write, short then failing", [&](Calls& c) {
+             c.write = [&](int fd, const void* d, std::size_t n) -> ssize_t {
+                 if (++calls % 2 == 0) return fails(EDQUOT)();
+                 return real.write(fd, d, n / 2);
+             };
+         }, std::strerror(EDQUOT), false},
+        {"write, no progress", [&](Calls& c) { c.write = [](int, const void*, std::size_t) { return ssize_t{0}; }; },
+         std::strerror(EIO), false},
+        {"fsync", [&](Calls& c) { c.fsync = fails(EIO); }, std::strerror(EIO), false},
+        {"fsync, over quota", [&](Calls& c) { c.fsync = fails(EDQUOT); }, std::strerror(EDQUOT), false},
+        {"close", [&](Calls& c) { c.close = fails(EIO); }, std::strerror(EIO), false},
+        {"rename", [&](Calls& c) { c.rename = fails(EBUSY); }, std::strerror(EBUSY), false},
+        {"fsync of the folder", [&](Calls& c) { c.syncFolder = fails(EIO); }, std::strerror(EIO), true},
+        {"stat of the file", [&](Calls& c) { c.stat = fails(EIO); }, std::strerror(EIO), false},
+        {"access to the file", [&](Calls& c) { c.access = fails(EACCES); }, std::strerror(EACCES), false},
+        {"fstat of the temporary", [&](Calls& c) { c.fstat = fails(EIO); }, std::strerror(EIO), false},
+        {"chown of the temporary", [&](Calls& c) { c.chown = fails(EPERM); }, noOwner, false, true},
+        {"chmod of the temporary", [&](Calls& c) { c.chmod = fails(EPERM); }, std::strerror(EPERM), false},
+    };
+    const std::string before = std::string(kPrefsText) + "\n[fakemoney]\ncredit=100.00\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        calls = 0;
+        TempDir dir;
+        const std::string path = dir.file("savedata.ini");
+        spit(path, before);
+        if (c.othersFile) {
+            if (::geteuid() != 0) continue;  // only root makes a file another's
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+        auto store = std::make_unique<rt::FileIniStore>(path);
+        rt::FileIniStore& ini = *store;
+        tamberlo::Settings settings(std::move(store));
+        std::vector<std::string> told;
+        settings.tell = [&](const std::string& line) { told.push_back(line); };
+        GameState s;
+        settings.load(s);
+        settings.flush();
+        ASSERT_TRUE(told.empty());
+        c.breakIt(ini.calls);
+        settings.writePref("music", 1);
+        settings.flush();
+        settings.writePref("speedpick", 1);
+        settings.flush();
+        const std::string after =
+            "[prefs]\ndenom=5\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=2\n\n[fakemoney]\ncredit=100.00\n";
+        if (c.reason.empty()) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(settings.saving());
+        } else {
+            EXPECT_EQ(told, std::vector<std::string>{"cannot save " + path + " (" + c.reason +
+                                                     "); progress is not being saved"});
+            EXPECT_FALSE(settings.saving());
+        }
+        EXPECT_EQ(slurp(path), c.replaced ? after : before);
+        EXPECT_EQ(tempFiles(dir.path()), 0);
+    }
+}
+
+// The folder that cannot be opened at start-up: the file is not read, told
+// once, and never written.
+TEST(FailedWrites, AFolderThatCannotBeOpenedIsToldAndItsFileNeverWritten) {
+    TempDir dir;
+    const std::string path = dir.file("savedata.ini");
+    spit(path, kPrefsText);
+    auto store = std::make_unique<rt::FileIniStore>(path);
+    store->calls.openFolder = [](const char*) {
+        errno = EMFILE;
+        return -1;
+    };
+    tamberlo::Settings settings(std::move(store));
+    std::vector<std::string> told;
+    settings.tell = [&](const std::string& line) { told.push_back(line); };
+    GameState s;
+    settings.load(s);
+    settings.writePref("music", 1);
+    settings.flush();
+    EXPECT_EQ(told, std::vector<std::string>{"cannot read " + path + " (" + std::strerror(EMFILE) +
+                                             "); playing on the defaults and saving nothing, so that the file stays "
+                                             "as it is"});
+    EXPECT_EQ(slurp(path), kPrefsText);
+}
+
 }  // namespace

@@ -67,7 +67,8 @@ int createTemporary(const FileCalls& calls, int dir, const std::string& name, mo
 }  // namespace
 
 FileCalls::FileCalls()
-    : open([](int dir, const char* name, int flags) { return ::openat(dir, name, flags); }),
+    : openFolder([](const char* path) { return rt::openFolder(path); }),
+      open([](int dir, const char* name, int flags) { return ::openat(dir, name, flags); }),
       create([](int dir, const char* name, int flags, mode_t mode) { return ::openat(dir, name, flags, mode); }),
       read([](int fd, void* data, std::size_t n) { return ::read(fd, data, n); }),
       write([](int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }),

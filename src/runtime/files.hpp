@@ -34,6 +34,9 @@ IniFault tooLarge();
 // tests put in one that fails with a chosen errno, writes short or stalls.
 // Each returns as the call does, -1 with errno set on failure.
 struct FileCalls {
+    // open(2) of a folder by its path, read-only: the store's own, when it
+    // is handed none.
+    std::function<int(const char* path)> openFolder;
     // openat(2) for reading: the file itself, and the folder for the sweep.
     std::function<int(int dir, const char* name, int flags)> open;
     // openat(2) with O_CREAT | O_EXCL: the temporary file.

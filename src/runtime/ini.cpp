@@ -51,7 +51,7 @@ FileIniStore::~FileIniStore() {
 int FileIniStore::folder() {
     if (folder_ >= 0) return 0;
     if (folderError_ != 0) return folderError_;
-    folder_ = openFolder(folderOf(path_));
+    folder_ = calls.openFolder(folderOf(path_).c_str());
     return folder_ >= 0 ? 0 : errno;
 }
 
