@@ -104,6 +104,24 @@ TEST(IniStore, KeepsWhatItWasNotAskedToChange) {
               "credit=5000.00\n");
 }
 
+// A key above the first header is in no section: it stands in for no
+// section's key, and a save leaves it as it is.
+TEST(IniStore, KeysAboveTheFirstHeaderBelongToNoSection) {
+    TempDir dir;
+    const std::string path = dir.file("s.ini");
+    const std::string top = "credit=9\nmusic=2\n";
+    spit(path, top + "[fakemoney]\ncredit=5\n");
+    rt::FileIniStore ini(path);
+    ASSERT_TRUE(ini.open());
+    EXPECT_EQ(ini.readNumber("fakemoney", "credit", 0), 5);
+    EXPECT_EQ(ini.readNumber("prefs", "music", 0), 0);
+    EXPECT_FALSE(ini.readScaled("prefs", "credit", 2));
+    ini.writeNumber("prefs", "music", 1);
+    ini.writeNumber("fakemoney", "credit", 7);
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(slurp(path), top + "[fakemoney]\ncredit=7\n\n[prefs]\nmusic=1\n");
+}
+
 TEST(IniStore, ValuesThatAreNotFiniteNumbersReadAsMissing) {
     TempDir dir;
     const std::string path = dir.file("s.ini");
@@ -498,6 +516,29 @@ std::string times(const std::string& part, std::size_t n) {
     out.reserve(part.size() * n);
     for (std::size_t i = 0; i < n; ++i) out += part;
     return out;
+}
+
+// A file that grows while it is read is read to the limit and no further:
+// grown to exactly the limit it is read, a byte more is refused.
+TEST(IniStore, AFileThatGrowsWhileItIsReadStopsAtTheLimit) {
+    constexpr auto kLimit = static_cast<std::size_t>(rt::FileIniStore::kMaxFileSize);
+    for (const std::size_t grown : {1u, 2u}) {
+        SCOPED_TRACE(grown);
+        TempDir dir;
+        const std::string path = dir.file("s.ini");
+        spit(path, "; " + std::string(kLimit - 4, 'x') + "\n");  // a byte short of the limit
+        rt::FileIniStore ini(path);
+        ini.ownKeys({});
+        ASSERT_EQ(ini.readLimit(), rt::FileIniStore::kMaxFileSize);
+        bool grew = false;
+        ini.calls.read = [&](int fd, void* data, std::size_t n) {
+            if (!grew) std::ofstream(path, std::ios::app) << std::string(grown, '\n');
+            grew = true;
+            return ::read(fd, data, n);
+        };
+        EXPECT_EQ(ini.open(), grown == 1);
+        EXPECT_EQ(ini.fault().kind, grown == 1 ? rt::IniFault::None : rt::IniFault::TooLarge);
+    }
 }
 
 // A load keeps the text once and four bytes for each header and key line:

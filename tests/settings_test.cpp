@@ -181,6 +181,41 @@ TEST(SizeCap, TheLongestValuesTheGameWritesFitInTheRoomKeptForThem) {
     EXPECT_EQ(again.s.bank.allcardswin, edge.allcardswin);
 }
 
+// What is read at most is the cap and every line of the game's at its
+// longest, in CR LF: a file of exactly that is read, one byte more is
+// refused without reading on.
+TEST(SizeCap, AFileOfExactlyTheReadLimitIsReadOneByteMoreIsNot) {
+    const auto padded = [](const char* key, const std::string& value, std::size_t longest) {
+        return std::string(key) + "=" + std::string(longest - value.size(), '0') + value + "\r\n";
+    };
+    const std::size_t pref = std::to_string(INT_MIN).size(), money = std::string("-1000000000000.00").size();
+    std::string own = "\r\n[prefs]\r\n";
+    for (const char* key : {"denom", "music", "theme", "speedpick", "showcredits"}) own += padded(key, "1", pref);
+    own += "\r\n[fakemoney]\r\n";
+    for (const char* key : {"credit", "overall", "bestwin", "allcardswin"}) own += padded(key, "1234.56", money);
+    TempDir dir;
+    const std::string path = dir.file("savedata.ini");
+    auto store = std::make_unique<rt::FileIniStore>(path);
+    const rt::FileIniStore& ini = *store;
+    const tamberlo::Settings owner(std::move(store));  // hands the store its keys
+    const auto limit = static_cast<std::size_t>(ini.readLimit());
+    ASSERT_EQ(limit, kCap + own.size());
+    for (const std::size_t foreign : {kCap, kCap + 1}) {
+        SCOPED_TRACE(foreign - kCap);
+        const std::string text = "; " + std::string(foreign - 4, 'x') + "\r\n" + own;
+        spit(path, text);
+        const Reloaded r = reload(path);
+        if (foreign == kCap) {
+            EXPECT_TRUE(r.told.empty()) << r.told.front();
+            EXPECT_EQ(r.s.bank.credit, 123456);
+            EXPECT_EQ(r.s.prefs.speedpick, 1);
+        } else {
+            EXPECT_EQ(r.told, std::vector<std::string>{"cannot read " + path + " (larger than 16 MB)" + kKept});
+        }
+        EXPECT_EQ(slurp(path), text);
+    }
+}
+
 // ---- The writer ---------------------------------------------------------------
 
 // Holds a save in its fsync until the test lets it go, as a slow disk would.

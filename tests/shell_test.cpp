@@ -63,6 +63,16 @@ TEST(StartUp, StoredValuesLoadAndOnlyMissingOnesAreWritten) {
          "[prefs]\ndenom=3\nmusic=7\ntheme=2.5\nspeedpick=nan\nshowcredits=0.5\n[fakemoney]\ncredit=-40\noverall=abc\n"
          "bestwin=-1\nallcardswin=1e300\n",
          500000, 0, 0, 1, 1, 1, 1, 1, {"denom=1", "music=1", "theme=1", "speedpick=1", "showcredits=1", "credit=5000.00"}},
+        // Money to a trillion dollars either way is the game's; a cent more
+        // is not, or START would refuse for ever.
+        {"money at the edge",
+         "[prefs]\ndenom=5\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n[fakemoney]\ncredit=1000000000000\n"
+         "overall=-1000000000000\nallcardswin=1000000000000\n",
+         tamberlo::kMaxStoredCents, -tamberlo::kMaxStoredCents, tamberlo::kMaxStoredCents, 5, 1, 1, 1, 1, {}},
+        {"money a cent past it",
+         "[prefs]\ndenom=5\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n[fakemoney]\ncredit=1000000000000.01\n"
+         "overall=-1000000000000.01\nallcardswin=1000000000000.01\n",
+         500000, 0, 0, 5, 1, 1, 1, 1, {"credit=5000.00"}},
         {"garbage", std::string("\x01\x02garbage[[[\n=\n\xff\xfe\n", 18), 500000, 0, 0, 1, 1, 1, 1, 1, {"credit=5000.00"}},
     };
     for (const auto& c : cases) {
