@@ -70,12 +70,12 @@ public:
 class FileIniStore : public IniStore {
 public:
     // A symbolic link at `path` is followed here, once: saves replace the
-    // file it leads to and leave the link alone. Every read and write works
-    // inside the file's folder as `folder`, a descriptor of it, holds it
-    // (the store keeps a copy): moved or replaced meanwhile, that folder is
-    // the one written into, never another that took its path. Without one,
-    // the store opens the folder at open(), or at the first save when it
-    // was not there yet.
+    // file it leads to and leave the link alone. `folder` is a descriptor
+    // of the file's folder (the store keeps a copy of it), and every read
+    // and write works inside that folder: moved or replaced meanwhile, it
+    // is still the one written into, never another that took its path.
+    // Without one, the store opens the folder at open(), or at the first
+    // save when it was not there yet.
     explicit FileIniStore(const std::string& path, int folder = -1);
     ~FileIniStore() override;
     FileIniStore(const FileIniStore&) = delete;
