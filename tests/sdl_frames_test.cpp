@@ -371,6 +371,41 @@ TEST_F(sdlFrames, AFrameWithMoreLinesThanTheTextCacheHoldsDrawsThemAll) {
     frame(5, 9);  // "line 5" is still cached, and first
 }
 
+// A call takes the line the last frame drew at its place without a look-up
+// only while that line is still cached. Frames drawn whole, with a cache of
+// two lines: one frame of more lines than that, again and again, so that
+// by each next frame the last one's lines have gone; and a frame whose
+// first, new line pushes out the one the last frame drew at the next place.
+// Each frame equals it drawn by a canvas whose cache keeps every line.
+TEST_F(sdlFrames, LinesTheCacheLetGoAreMadeAgainNotTakenFromTheLastFrame) {
+    using Lines = std::vector<std::string>;
+    const Lines six{"line 0", "line 1", "line 2", "line 3", "line 4", "line 5"};
+    const struct {
+        const char* name;
+        std::vector<Lines> frames;
+    } cases[] = {{"more lines than it holds", {six, six, six}},
+                 {"let go within a frame", {{"line 1", "line 0", "line 1"}, {"new", "line 0", "line 1"}}}};
+    const SdlOptions o = options();
+    ASSERT_TRUE(start(o));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<SdlCanvas> small = twin(o), roomy = twin(o);
+        SdlCanvas& c = *small;
+        c.setTextCacheCapacity(2);
+        Tee tee(c, *roomy);
+        for (std::size_t f = 0; f < k.frames.size(); ++f) {
+            c.invalidate();  // each line's texture copied every time
+            tee.beginFrame();
+            for (std::size_t i = 0; i < k.frames[f].size(); ++i)
+                tee.text(k.frames[f][i], 100, 50.0f + 30.0f * static_cast<float>(i), testing_support::kSmallFont,
+                         {255, 255, 255, 255}, Align::Left);
+            tee.endFrame();
+            EXPECT_LE(c.textCacheSize(), 2u);
+            EXPECT_TRUE(samePixels(c, *roomy)) << "frame " << f;
+        }
+    }
+}
+
 TEST_F(sdlFrames, OpaquePicturesAreCopiedWithoutBlending) {
     const SpriteId red = bank.add(spriteDef("sRed", 40, 40, 0, 0, {{{square("#ff0000")}}}));
     const SpriteId veil = bank.add(spriteDef("sVeil", 40, 40, 0, 0, {{{svgLayer("sdl_halfwhite.svg")}}}));
