@@ -343,6 +343,11 @@ protected:
                     bank_->add(d);
                 }
         }
+        // A drawn cell without its number.
+        rt::SpriteDef drawnCell = bank_->get(bank_->find("sNormal80"));
+        drawnCell.name = "drawn cell";
+        drawnCell.frames = {{{drawnCell.frames[1].layers[0]}}};
+        bank_->add(drawnCell);
         // What stands on a button's face, without the face; a label without
         // its words. One sprite for each frame.
         const std::size_t registered = bank_->all().size();
@@ -633,6 +638,34 @@ TEST_F(ArtPixels, EveryRingShowsOnEveryCellFill) {
                 EXPECT_GE(side, kGraphic);
                 EXPECT_GE(top, kGraphic);
             }
+}
+
+// A drawn cell's inner ring stands out from the red face all the way round:
+// its pixels (cell.svg: a 1 px stroke from 2.1 to 3.1 px in, clear of the
+// gold edge) against the face two pixels further in. A ring in the face's
+// colour, or none, measures about 1.0 at its sides.
+TEST_F(ArtPixels, ADrawnCellsRingStandsOutFromItsFace) {
+    constexpr double kRingShows = 1.5;
+    const rt::SurfacePtr p = picture("drawn cell");
+    struct Side {
+        const char* name;
+        int x, y;      // the ring's first pixel past the rounded corner
+        int dx, dy;    // along the side
+        int inX, inY;  // toward the face
+        int length;
+    };
+    const Side sides[] = {{"left", 2, 10, 0, 1, 2, 0, 25},
+                          {"right", 57, 10, 0, 1, -2, 0, 25},
+                          {"top", 10, 2, 1, 0, 0, 2, 41},
+                          {"bottom", 10, 40, 1, 0, 0, -2, 41}};
+    for (const Side& s : sides) {
+        double least = 1e9;
+        for (int i = 0; i < s.length; ++i) {
+            const int x = s.x + i * s.dx, y = s.y + i * s.dy;
+            least = std::min(least, tamberlo::style::contrast(pixel(p, x, y), pixel(p, x + s.inX, y + s.inY)));
+        }
+        EXPECT_GE(least, kRingShows) << s.name;
+    }
 }
 
 // The card labels over the game screen's plate, in every frame of their

@@ -371,6 +371,41 @@ TEST_F(sdlFrames, AFrameWithMoreLinesThanTheTextCacheHoldsDrawsThemAll) {
     frame(5, 9);  // "line 5" is still cached, and first
 }
 
+// A call takes the line the last frame drew at its place without a look-up
+// only while that line is still cached. Frames drawn whole, with a cache of
+// two lines: one frame of more lines than that, again and again, so that
+// by each next frame the last one's lines have gone; and a frame whose
+// first, new line pushes out the one the last frame drew at the next place.
+// Each frame equals it drawn by a canvas whose cache keeps every line.
+TEST_F(sdlFrames, LinesTheCacheLetGoAreMadeAgainNotTakenFromTheLastFrame) {
+    using Lines = std::vector<std::string>;
+    const Lines six{"line 0", "line 1", "line 2", "line 3", "line 4", "line 5"};
+    const struct {
+        const char* name;
+        std::vector<Lines> frames;
+    } cases[] = {{"more lines than it holds", {six, six, six}},
+                 {"let go within a frame", {{"line 1", "line 0", "line 1"}, {"new", "line 0", "line 1"}}}};
+    const SdlOptions o = options();
+    ASSERT_TRUE(start(o));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<SdlCanvas> small = twin(o), roomy = twin(o);
+        SdlCanvas& c = *small;
+        c.setTextCacheCapacity(2);
+        Tee tee(c, *roomy);
+        for (std::size_t f = 0; f < k.frames.size(); ++f) {
+            c.invalidate();  // each line's texture copied every time
+            tee.beginFrame();
+            for (std::size_t i = 0; i < k.frames[f].size(); ++i)
+                tee.text(k.frames[f][i], 100, 50.0f + 30.0f * static_cast<float>(i), testing_support::kSmallFont,
+                         {255, 255, 255, 255}, Align::Left);
+            tee.endFrame();
+            EXPECT_LE(c.textCacheSize(), 2u);
+            EXPECT_TRUE(samePixels(c, *roomy)) << "frame " << f;
+        }
+    }
+}
+
 TEST_F(sdlFrames, OpaquePicturesAreCopiedWithoutBlending) {
     const SpriteId red = bank.add(spriteDef("sRed", 40, 40, 0, 0, {{{square("#ff0000")}}}));
     const SpriteId veil = bank.add(spriteDef("sVeil", 40, 40, 0, 0, {{{svgLayer("sdl_halfwhite.svg")}}}));
@@ -579,6 +614,81 @@ TEST_F(sdlFrames, TheFrameThatLeavesAScreenShowsNothingNew) {
     EXPECT_EQ(at(11), at(10) + 1);  // the change
     EXPECT_EQ(at(20), at(11));      // the leaving frame and the new screen: nothing
 }
+
+// Stands where the test puts it.
+struct Standing : Instance {
+    Standing(Runtime& r, SpriteId s) : Instance(r, 0) {
+        setSprite(s);
+        x = 100;
+        y = 100;
+    }
+};
+
+// What the window holds: the renderer's default target, read back.
+SurfacePtr windowPixels(SDL_Renderer* r) {
+    SDL_SetRenderTarget(r, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    SurfacePtr s = makeSurface(w, h);
+    if (s && SDL_RenderReadPixels(r, nullptr, kCanvasFormat, s->pixels, s->pitch) != 0) s.reset();
+    return s;
+}
+
+// After a present OpenGL's back buffer may hold anything, where the software
+// renderer's window keeps its pixels: a renderer said not to keep them gets
+// the whole target after a small change, the software renderer only what
+// the frame redrew. Paint put on the window between two frames shows which
+// pixels the second one copied.
+class SdlWindowCopy : public SdlFrames, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SdlWindowCopy, OnlyAWindowThatKeepsItsPixelsGetsJustTheChangedRectangles) {
+    const bool keeps = GetParam();
+    const SpriteId red = bank.add(spriteDef("sRed", 40, 40, 0, 0, {{{square("#ff0000")}}}));
+    SdlOptions o = options();
+    if (!keeps) o.keepsWindowPixels = [](SDL_Renderer*) { return false; };
+    ASSERT_TRUE(start(o));
+    Mt64Random random(1);
+    Runtime rt({&app.canvas(), &app.audio(), &random, &app.platform()}, bank, sounds);
+    Standing* standing = nullptr;
+    rt.addScreen(0, [&](Runtime& r) { standing = &r.create<Standing>(red); });
+    rt.start(0);
+    auto shownOnce = [&] {
+        const std::uint64_t was = app.presents();
+        for (int i = 0; i < 60 && app.presents() == was; ++i) ASSERT_TRUE(app.turn(rt));
+        ASSERT_EQ(app.presents(), was + 1);
+    };
+    ASSERT_NO_FATAL_FAILURE(shownOnce());
+    ASSERT_NE(standing, nullptr);
+
+    SDL_SetRenderTarget(app.renderer(), nullptr);
+    SDL_SetRenderDrawColor(app.renderer(), 255, 0, 255, 255);
+    SDL_RenderClear(app.renderer());
+    const Uint32 magenta = 0xFF00FF;
+    standing->x = 104;
+    ASSERT_NO_FATAL_FAILURE(shownOnce());
+    ASSERT_EQ(app.canvas().lastRedraw(), Redraw::Partly);
+
+    const SurfacePtr window = windowPixels(app.renderer());
+    std::string err;
+    const SurfacePtr target = app.canvas().capture(err);
+    ASSERT_TRUE(window && target) << err << SDL_GetError();
+    ASSERT_EQ(window->w, target->w);
+    ASSERT_EQ(window->h, target->h);
+    long wrong = 0, painted = 0;
+    for (int y = 0; y < target->h; ++y)
+        for (int x = 0; x < target->w; ++x) {
+            bool redrawn = false;
+            for (const SDL_Rect& d : app.canvas().lastDamage()) redrawn = redrawn || overlap(d, SDL_Rect{x, y, 1, 1});
+            const Uint32 shown = static_cast<const Uint32*>(window->pixels)[y * (window->pitch / 4) + x] & 0xFFFFFF;
+            const Uint32 drawn = static_cast<const Uint32*>(target->pixels)[y * (target->pitch / 4) + x] & 0xFFFFFF;
+            painted += shown == magenta;
+            wrong += shown != (keeps && !redrawn ? magenta : drawn);
+        }
+    EXPECT_EQ(wrong, 0) << painted << " pixels still show the paint";
+}
+
+INSTANTIATE_TEST_SUITE_P(sdl, SdlWindowCopy, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "SoftwareRenderer" : "RendererThatForgets"; });
 
 // ---- The renderer -----------------------------------------------------------------
 

@@ -171,7 +171,7 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     }
     SDL_ShowWindow(window_);
     SDL_PumpEvents();  // the size the window got
-    keepsWindowPixels_ = keepsWindowPixels();
+    keepsWindowPixels_ = options_.keepsWindowPixels ? options_.keepsWindowPixels(renderer_) : keepsWindowPixels();
 
     // The output scale comes from the pixels we really got (high-DPI
     // displays give more than the window size says).

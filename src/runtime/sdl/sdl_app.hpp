@@ -51,6 +51,10 @@ struct SdlOptions {
     // Whether the window manager makes a window full screen when asked.
     // Unset: windowManagerFullscreens(); tests put in answers of their own.
     std::function<bool(SDL_Window*)> wmFullscreens;
+    // Whether the window still holds the last picture after a present, so
+    // that a frame need only copy what it redrew. Unset: only SDL's software
+    // renderer does; tests put in answers of their own.
+    std::function<bool(SDL_Renderer*)> keepsWindowPixels;
 };
 
 // Whether a GL_RENDERER string names a rasteriser that runs on the CPU.
