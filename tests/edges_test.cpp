@@ -299,6 +299,9 @@ TEST(Edges, UnderAnyLimitOnItsAddressSpaceTheGameNeverDiesOfASignal) {
         std::istringstream lines(r.log);
         std::vector<std::string> seen;
         for (std::string line; std::getline(lines, line);) {
+            // The picture of frame 10, which only tests ask for, is written
+            // by a library that says its own troubles.
+            if (line.rfind("libpng ", 0) == 0) continue;
             EXPECT_EQ(line.rfind("tamberlo: ", 0), 0u) << line;
             const std::string kind = line.substr(0, 24);
             EXPECT_EQ(std::count(seen.begin(), seen.end(), kind), 0) << r.log;
