@@ -305,6 +305,7 @@ TEST(Runtime, PairsFoundByPointFollowWhatComesGoesAndMoves) {
          {"L:overlap:a1", "L:overlap:a2", "L:overlap:a3", "M:overlap:b1"}},
         {"a target destroyed", [](rt::Runtime&, Named& n) { n["a1"]->destroy(); }, {},
          {"L:overlap:a2", "M:overlap:b1"}},
+        {"the last one destroyed", [](rt::Runtime&, Named& n) { n["b1"]->destroy(); }, {}, {"L:overlap:a1", "L:overlap:a2"}},
         {"a target moved from A to B", [&](rt::Runtime&, Named& n) { n["a2"]->x = kB; }, {},
          {"L:overlap:a1", "M:overlap:a2", "M:overlap:b1"}},
         {"a listener moved from A to B", [&](rt::Runtime&, Named& n) { n["L"]->x = kB; }, {},
@@ -323,6 +324,8 @@ TEST(Runtime, PairsFoundByPointFollowWhatComesGoesAndMoves) {
         {"a later target listening in the pass", {}, [](Named& n) { n["a1"]->listenOverlap(kTarget); },
          {"L:overlap:a1", "L:overlap:a2", "M:overlap:b1", "a1:overlap:a2"}},
         {"a later partner destroyed in the pass", {}, [](Named& n) { n["b1"]->destroy(); }, {"L:overlap:a1", "L:overlap:a2"}},
+        {"a later listener without a box given one in the pass", [](rt::Runtime&, Named& n) { n["M"]->box = {}; },
+         [](Named& n) { n["M"]->box = {-10, -10, 20, 20}; }, {"L:overlap:a1", "L:overlap:a2", "M:overlap:b1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,8 +364,9 @@ TEST(Runtime, PairsFoundByPointFollowWhatComesGoesAndMoves) {
 // it is asked, though it remembers what it found: one frame after another,
 // the instance it found moves, comes back, is destroyed, is made in the pass
 // by an earlier handler, is moved or destroyed there, or the asker is moved
-// away. One moved in the pass onto the asker's point is not found there:
-// the pass looks among the boxes as it began, as it always has.
+// to a point with none or with another. One moved in the pass onto the
+// asker's point, or with it, is not found there: the pass looks among the
+// boxes as it began, as it always has.
 TEST(Runtime, AnyOverlappingInThePassFollowsEveryChange) {
     World w;
     Probe *maker = nullptr, *asker = nullptr, *o = nullptr;
@@ -372,9 +376,11 @@ TEST(Runtime, AnyOverlappingInThePassFollowsEveryChange) {
         maker = &boxed(r, "maker", 100, 100);
         asker = &boxed(r, "asker", 100, 100);
         for (Probe* p : {maker, asker}) p->listenOverlap(kTarget);
-        boxed(r, "t", 100, 100, kTarget);
-        boxed(r, "t2", 165, 100, kTarget);  // the asker still handles one, moved there
+        // Points A, B and C, 65 apart; the asker stands on A and handles a
+        // target wherever it is moved.
+        for (float x : {100.0f, 165.0f, 230.0f}) boxed(r, "t", x, 100, kTarget);
         o = &boxed(r, "o", 100, 100, kOther);
+        boxed(r, "onB", 165, 100, kOther);
         maker->act = [&](Probe& self, const char* pass) {
             if (std::string(pass) == "overlap" && inPass) std::exchange(inPass, {})(self);
         };
@@ -403,8 +409,14 @@ TEST(Runtime, AnyOverlappingInThePassFollowsEveryChange) {
         {{}, {}, false},
         {{}, [&](Probe&) { o->x = 100; }, false},
         {{}, {}, true},
-        {{}, [&](Probe&) { asker->x = 165; }, false},
+        {{}, [&](Probe&) { asker->x = 230; }, false},
         {{}, {}, false},
+        {[&] { asker->x = 100; }, {}, true},
+        {{}, [&](Probe&) { asker->x = o->x = 230; }, false},
+        {{}, {}, true},
+        {[&] { asker->x = o->x = 100; }, {}, true},
+        {{}, [&](Probe&) { asker->x = 165; }, true},
+        {{}, {}, true},
         {[&] { asker->x = 100; }, {}, true},
         {{}, [&](Probe&) { o->destroy(); }, false},
     };
@@ -519,6 +531,26 @@ TEST(Runtime, ScreenSwitchHappensAtTheEndOfTheFrameAndEndsTheOldScreen) {
     // screen started before its first frame.
     EXPECT_EQ(only("a"), (std::vector<std::string>{"game", "start", "step"}));
     EXPECT_EQ(only("b"), (std::vector<std::string>{"start", "step", "draw", "step", "draw"}));
+}
+
+// The overlaps found end with their screen, also when the next has no
+// instances at all.
+TEST(Runtime, OverlapsEndWithTheirScreen) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        boxed(r, "L", 100, 100).listenOverlap(kTarget);
+        boxed(r, "t", 100, 100, kTarget);
+    });
+    w.runtime.addScreen(1, [](rt::Runtime&) {});
+    w.runtime.start(0);
+    w.frame();
+    w.runtime.gotoScreen(1);
+    w.frame();  // the switch comes at its end
+    w.frame();
+    w.runtime.gotoScreen(0);
+    w.frame();
+    w.frame();
+    EXPECT_EQ(overlaps(), (std::vector<std::string>{"L:overlap:t", "L:overlap:t", "L:overlap:t"}));
 }
 
 TEST(Runtime, SpritesRestartAtFrameZeroAndAnimateAfterDrawing) {

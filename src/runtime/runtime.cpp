@@ -270,11 +270,12 @@ void Runtime::endStepPass() {
         if (!instances_[i]->destroyed_) instances_[i]->onEndStep();
 }
 
-// Whether an instance moved, or its box changed, since the overlaps were found.
+// Whether an instance moved, or its box changed, since the overlaps were
+// found. Nothing came or went since (that makes them stale): the same
+// instances stand in the same order.
 bool Runtime::overlapsMoved() const {
     const std::vector<Rect>& found = overlaps_->boxes;
-    if (found.size() != instances_.size()) return true;
-    for (std::size_t i = 0; i < instances_.size(); ++i)
+    for (std::size_t i = 0; i < found.size(); ++i)
         if (overlapBox(*instances_[i]) != found[i]) return true;
     return false;
 }
@@ -325,7 +326,6 @@ void Runtime::findOverlaps() {
         o.listeners.push_back(l);
     }
     overlapsStale_ = false;
-    destroyedSinceFound_ = false;
 }
 
 void Runtime::overlapPass() {
@@ -364,10 +364,8 @@ void Runtime::overlapPass() {
             to = from + partners_.size();
         }
         for (Instance* const* b = from; b != to; ++b) {
-            if (destroyedSinceFound_) {
-                if (a->destroyed_) break;
-                if ((*b)->destroyed_) continue;
-            }
+            if (a->destroyed_) break;
+            if ((*b)->destroyed_) continue;
             ++handled;
             a->onOverlap(**b);
         }
@@ -506,7 +504,7 @@ void Runtime::forEachInstance(const std::function<void(const Instance&)>& fn) co
 
 void Runtime::destroyAll(KindId k) {
     for (auto& p : instances_)
-        if (p->kind_ == k) p->destroy();
+        if (p->kind_ == k) p->destroyed_ = true;
 }
 
 void Runtime::setKindVisible(KindId k, bool visible) {

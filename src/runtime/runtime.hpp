@@ -72,7 +72,7 @@ public:
     void clearTimer(int i);
     bool timerArmed(int i) const;
 
-    void destroy();
+    void destroy() { destroyed_ = true; }
     bool destroyed() const { return destroyed_; }
 
     // Handlers; the defaults do nothing, onDraw draws the sprite.
@@ -247,9 +247,6 @@ private:
     // a listener listens to more; a move is seen by comparing boxes.
     bool overlapsStale_ = true;
     bool listenedInPass_ = false;
-    // Whether an instance was destroyed since the overlaps were found: until
-    // then, the partners found need no look to be known live.
-    bool destroyedSinceFound_ = false;
     std::vector<Instance*> createdInOverlap_;
     std::vector<Instance*> partners_;
     OverlapStats stats_;
@@ -257,10 +254,5 @@ private:
     struct Overlaps;
     std::unique_ptr<Overlaps> overlaps_;
 };
-
-inline void Instance::destroy() {
-    destroyed_ = true;
-    rt_->destroyedSinceFound_ = true;
-}
 
 }  // namespace rt
