@@ -160,6 +160,20 @@ TEST(IniStore, KeysAreFoundAsTheFileHasThemWhetherTheCallersOwnOrNot) {
     }
 }
 
+// A file read once and then no more (here a folder took its place) has
+// none of the keys the first read found.
+TEST(IniStore, AFileThatCannotBeReadAgainHasNoneOfTheKeysReadBefore) {
+    StoreOn file("[prefs]\ndenom=5\n");
+    file.ini.ownKeys({{"prefs", "denom", 3}});
+    ASSERT_TRUE(file.ini.open());
+    EXPECT_EQ(file.ini.readNumber("prefs", "denom", -1), 5);
+    fs::remove(file.path);
+    fs::create_directory(file.path);
+    EXPECT_FALSE(file.ini.open());
+    EXPECT_EQ(file.ini.readNumber("prefs", "denom", -1), -1);
+    EXPECT_EQ(file.ini.render(), "");
+}
+
 TEST(IniStore, ValuesThatAreNotFiniteNumbersReadAsMissing) {
     TempDir dir;
     const std::string path = dir.file("s.ini");
