@@ -134,6 +134,9 @@ TEST(IniStore, KeysAreFoundAsTheFileHasThemWhetherTheCallersOwnOrNot) {
          "[prefs]\ndenom=5\n[other]\ntheme=9\n[prefs]\nmusic=2\n\n[other]\n",
          {{"prefs", "theme", -1}, {"other", "theme", 9}},
          "top=4\n[prefs]\ndenom=10\n[other]\ntheme=9\n[prefs]\nmusic=2\ntheme=3\n\n[other]\n"},
+        {"a section that comes back last", "[prefs]\ndenom=5\n[other]\n[prefs]\nmusic=2\n",
+         {{"prefs", "music", 2}},
+         "top=4\n[prefs]\ndenom=10\n[other]\n[prefs]\nmusic=2\ntheme=3\n"},
         {"names among blanks", "[ prefs ]\n  denom = 5 \n\ttheme\t=\t6\n",
          {{"prefs", "denom", 5}, {"prefs", "theme", 6}},
          "top=4\n[ prefs ]\ndenom=10\ntheme=3\n"},
@@ -172,6 +175,9 @@ TEST(IniStore, AFileThatCannotBeReadAgainHasNoneOfTheKeysReadBefore) {
     EXPECT_FALSE(file.ini.open());
     EXPECT_EQ(file.ini.readNumber("prefs", "denom", -1), -1);
     EXPECT_EQ(file.ini.render(), "");
+    file.ini.writeNumber("prefs", "denom", 10);
+    file.ini.writeNumber("prefs", "music", 2);
+    EXPECT_EQ(file.ini.render(), "[prefs]\ndenom=10\nmusic=2\n");
 }
 
 TEST(IniStore, ValuesThatAreNotFiniteNumbersReadAsMissing) {
