@@ -400,10 +400,10 @@ bool Runtime::findOverlapping(const Instance& self, KindId k) const {
     if (self.foundAt_ >= 0 && o.listenerAt[at] >= 0 && sb == o.boxes[at]) {
         // A listener that stands where the overlaps were found: its neighbours.
         const Overlaps::Listener& l = o.listeners[static_cast<std::size_t>(o.listenerAt[at])];
-        const auto [first, last] =
-            std::ranges::equal_range(o.near.begin() + static_cast<std::ptrdiff_t>(l.nearFrom),
-                                     o.near.begin() + static_cast<std::ptrdiff_t>(l.nearTo), k, {}, &Overlaps::Near::kind);
-        for (auto it = first; it != last; ++it)
+        const auto last = o.near.begin() + static_cast<std::ptrdiff_t>(l.nearTo);
+        auto it = std::lower_bound(o.near.begin() + static_cast<std::ptrdiff_t>(l.nearFrom), last, k,
+                                   [](const Overlaps::Near& e, KindId kind) { return e.kind < kind; });
+        for (; it != last && it->kind == k; ++it)
             if (hit(it->in)) return found(it->in);
         return false;
     }
