@@ -39,15 +39,16 @@ struct BusyGame {
         frame(rt::Point{b.x + b.w / 2, b.y + b.h / 2});
     }
     void pressCell(int n) { frame(rt::Point{tamberlo::layout::game::boardX(n), tamberlo::layout::game::boardY(n)}); }
-    // The numbers card k marks: overlapping enough to raise many stars.
-    static int cardNumber(int k, int i) { return (k * 3 + i * 7) % 80 + 1; }
+    // The numbers card k marks: spread, yet overlapping enough to raise
+    // many stars; or every card on the same ten.
+    static int cardNumber(int k, int i, bool sameNumbers = false) { return sameNumbers ? i + 1 : (k * 3 + i * 7) % 80 + 1; }
     // Twenty cards of ten spots at speed 3, then the all-cards view.
-    void fillCards() {
+    void fillCards(bool sameNumbers = false) {
         g->session.game.s.prefs.speedpick = 3;
         for (int k = 1; k <= 20; ++k) {
             pressKind(tamberlo::cardButtonKind(k));
             pressKind(tamberlo::KBetMax);
-            for (int i = 0; i < 10; ++i) pressCell(cardNumber(k, i));
+            for (int i = 0; i < 10; ++i) pressCell(cardNumber(k, i, sameNumbers));
             frame();
         }
         pressKind(tamberlo::KSwitch);

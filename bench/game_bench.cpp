@@ -66,6 +66,51 @@ void BM_TwentyFullCardsAllCardsView(benchmark::State& state) {
 }
 BENCHMARK(BM_TwentyFullCardsAllCardsView)->Arg(0)->Arg(1);
 
+// A second canvas on the one SDL renderer, with a target of its own: two
+// games that take turns each draw over their own last frame.
+rt::SdlCanvas* secondCanvas() {
+    static const tamberlo::Tables t;
+    static const std::unique_ptr<rt::SdlCanvas> canvas = []() -> std::unique_ptr<rt::SdlCanvas> {
+        if (sdl() == nullptr) return nullptr;
+        const rt::SdlOptions o = tamberlo::sdlOptions("bench");
+        auto c = std::make_unique<rt::SdlCanvas>(sdl()->renderer(), t.sprites, o.assetDir, 1.0f);
+        std::string error;
+        if (!c->openFonts(o.fontDir, o.fonts, error) || !c->createTarget(error)) return nullptr;
+        return c;
+    }();
+    return canvas.get();
+}
+
+// A frame at rest in the all-cards view with twenty full cards, all on the
+// same ten numbers (2100 overlapping pairs) against cards spread over the
+// board, taking turns. Arg 0: logic alone; 1: logic and the SDL canvas,
+// which redraws only what changed (nothing is shown: nothing changed).
+void BM_AtRestSameNumbersAgainstSpread(benchmark::State& state) {
+    const bool real = state.range(0) == 1 && secondCanvas() != nullptr;
+    bench::BusyGame spread(real ? &sdl()->canvas() : nullptr), same(real ? secondCanvas() : nullptr);
+    spread.fillCards();
+    same.fillCards(true);
+    using clock = std::chrono::steady_clock;
+    clock::duration spreadTime{}, sameTime{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        spread.frame();
+        const auto t1 = clock::now();
+        same.frame();
+        const auto t2 = clock::now();
+        spreadTime += t1 - t0;
+        sameTime += t2 - t1;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["same/spread"] = std::chrono::duration<double>(sameTime) / std::chrono::duration<double>(spreadTime);
+    state.counters["spread_us"] = std::chrono::duration<double, std::micro>(spreadTime).count() / n;
+    state.counters["same_us"] = std::chrono::duration<double, std::micro>(sameTime).count() / n;
+    state.counters["same_pairs"] = static_cast<double>(same.g->session.runtime.overlapStats().handled);
+    state.counters["spread_pairs"] = static_cast<double>(spread.g->session.runtime.overlapStats().handled);
+    state.counters["same_pairs_tested"] = static_cast<double>(same.g->session.runtime.overlapStats().tested);
+}
+BENCHMARK(BM_AtRestSameNumbersAgainstSpread)->Arg(0)->Arg(1);
+
 void BM_BusiestFrame(benchmark::State& state) {
     Game g(state.range(0) == 1);
     g.busiest();

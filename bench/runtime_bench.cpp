@@ -2,6 +2,8 @@
 // the handlers, not from testing pairs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "runtime/headless/headless.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/layout.hpp"
@@ -52,21 +54,46 @@ void fillRuntime(rt::Runtime& r, int n) {
     }
 }
 
-void BM_RuntimeFrame(benchmark::State& state) {
+// A runtime on the headless back end, holding n instances.
+struct Filled {
     rt::SpriteBank sprites;
     rt::SoundBank sounds;
-    rt::HeadlessCanvas canvas(sprites);
-    rt::HeadlessAudio audio(sounds);
-    rt::Mt64Random random(1);
+    rt::HeadlessCanvas canvas{sprites};
+    rt::HeadlessAudio audio{sounds};
+    rt::Mt64Random random{1};
     rt::HeadlessPlatform platform;
-    rt::Runtime r({&canvas, &audio, &random, &platform}, sprites, sounds);
-    const int n = static_cast<int>(state.range(0));
-    r.addScreen(0, [n](rt::Runtime& rr) { fillRuntime(rr, n); });
-    r.start(0);
-    for (auto _ : state) r.runFrame({});
-    state.counters["pairs_tested"] = static_cast<double>(r.overlapStats().tested);
-    state.counters["handlers"] = static_cast<double>(r.overlapStats().handled);
+    rt::Runtime r{{&canvas, &audio, &random, &platform}, sprites, sounds};
+    explicit Filled(int n) {
+        r.addScreen(0, [n](rt::Runtime& rr) { fillRuntime(rr, n); });
+        r.start(0);
+    }
+};
+
+void BM_RuntimeFrame(benchmark::State& state) {
+    Filled f(static_cast<int>(state.range(0)));
+    for (auto _ : state) f.r.runFrame({});
+    state.counters["pairs_tested"] = static_cast<double>(f.r.overlapStats().tested);
+    state.counters["handlers"] = static_cast<double>(f.r.overlapStats().handled);
 }
 BENCHMARK(BM_RuntimeFrame)->Arg(0)->Arg(400)->Arg(1600);
+
+// 1600 instances against 400, taking turns: the cost of a frame must grow
+// no faster than its instances.
+void BM_RuntimeFrame1600Against400(benchmark::State& state) {
+    Filled small(400), large(1600);
+    using clock = std::chrono::steady_clock;
+    clock::duration smallTime{}, largeTime{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        small.r.runFrame({});
+        const auto t1 = clock::now();
+        large.r.runFrame({});
+        const auto t2 = clock::now();
+        smallTime += t1 - t0;
+        largeTime += t2 - t1;
+    }
+    state.counters["1600/400"] = std::chrono::duration<double>(largeTime) / std::chrono::duration<double>(smallTime);
+}
+BENCHMARK(BM_RuntimeFrame1600Against400);
 
 }  // namespace

@@ -187,6 +187,27 @@ TEST(Stars, OneStarWhereSeveralCardsMeetNoneForOneCardAndTheyOutliveTheirMarks) 
     EXPECT_EQ(h.countSprites("sStarMarker"), 1);
 }
 
+// Twenty cards on one number: 190 pairs of marks meet there, and still one
+// star arises, in the frame whose press began the all-cards view, drawn in
+// it; the frames after it, at rest, add none.
+TEST(Stars, TwentyCardsOnOneNumberRaiseOneStarInTheFrameThatBeganTheView) {
+    Harness h;
+    h.enterGame();
+    for (int k = 1; k <= 20; ++k) h.setUpCard(k, 1, {7, 20 + k});
+    EXPECT_EQ(h.count(tamberlo::KStarMarker), 0);
+    h.press(tamberlo::KSwitch);
+    ASSERT_EQ(h.count(tamberlo::KStarMarker), 1);
+    const rt::Instance* star = h.find(tamberlo::KStarMarker);
+    EXPECT_EQ(star->x, tamberlo::layout::game::boardX(7));
+    EXPECT_EQ(star->y, tamberlo::layout::game::boardY(7));
+    EXPECT_EQ(h.countSprites("sStarMarker"), 1);
+    const auto serial = star->serial();
+    h.frames(3);
+    EXPECT_EQ(h.count(tamberlo::KStarMarker), 1);
+    EXPECT_EQ(h.find(tamberlo::KStarMarker)->serial(), serial);
+    EXPECT_EQ(h.countSprites("sStarMarker"), 1);
+}
+
 TEST(BetButtons, CapTheBetAndShowTheLaggingMirror) {
     Harness h;
     h.enterGame();

@@ -122,6 +122,82 @@ TEST(IniStore, KeysAboveTheFirstHeaderBelongToNoSection) {
     EXPECT_EQ(slurp(path), top + "[fakemoney]\ncredit=7\n\n[prefs]\nmusic=1\n");
 }
 
+// What the store finds of a key, and where a save puts it, whether the key
+// is one of the caller's own (found as the file is read) or any other (found
+// when asked): the first line of a key counts, keys above the first header
+// belong to no section, a section may come back later in the file, names
+// may stand among blanks, and a key or section the file lacks is added.
+TEST(IniStore, KeysAreFoundAsTheFileHasThemWhetherTheCallersOwnOrNot) {
+    struct Read {
+        const char *section, *key;
+        double want;
+    };
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<Read> reads;
+        std::string after;  // once prefs/denom=10, prefs/theme=3 and /top=4 are written
+    };
+    const Case cases[] = {
+        {"the first line of a key counts", "[prefs]\ndenom=5\ndenom=7\ntheme=1\ntheme=2\n",
+         {{"prefs", "denom", 5}, {"prefs", "theme", 1}},
+         "top=4\n[prefs]\ndenom=10\ndenom=7\ntheme=3\ntheme=2\n"},
+        {"keys above the first header are no section's", "denom=3\ntop=1\n[prefs]\nmusic=2\n",
+         {{"prefs", "denom", -1}, {"", "denom", 3}, {"", "top", 1}, {"prefs", "music", 2}},
+         "denom=3\ntop=4\n[prefs]\nmusic=2\ndenom=10\ntheme=3\n"},
+        {"a section that comes back", "[prefs]\ndenom=5\n\n[fakemoney]\ncredit=1\n[prefs]\nmusic=2\ntheme=8\n\n[x]\n",
+         {{"prefs", "denom", 5}, {"prefs", "music", 2}, {"prefs", "theme", 8}, {"fakemoney", "credit", 1}},
+         "top=4\n[prefs]\ndenom=10\n\n[fakemoney]\ncredit=1\n[prefs]\nmusic=2\ntheme=3\n\n[x]\n"},
+        {"a key added to a section that comes back goes to its last stretch",
+         "[prefs]\ndenom=5\n[other]\ntheme=9\n[prefs]\nmusic=2\n\n[other]\n",
+         {{"prefs", "theme", -1}, {"other", "theme", 9}},
+         "top=4\n[prefs]\ndenom=10\n[other]\ntheme=9\n[prefs]\nmusic=2\ntheme=3\n\n[other]\n"},
+        {"a section that comes back last", "[prefs]\ndenom=5\n[other]\n[prefs]\nmusic=2\n",
+         {{"prefs", "music", 2}},
+         "top=4\n[prefs]\ndenom=10\n[other]\n[prefs]\nmusic=2\ntheme=3\n"},
+        {"names among blanks", "[ prefs ]\n  denom = 5 \n\ttheme\t=\t6\n",
+         {{"prefs", "denom", 5}, {"prefs", "theme", 6}},
+         "top=4\n[ prefs ]\ndenom=10\ntheme=3\n"},
+        {"a key of the same name in another section", "[other]\ndenom=9\n[prefs]\n",
+         {{"prefs", "denom", -1}, {"other", "denom", 9}},
+         "top=4\n[other]\ndenom=9\n[prefs]\ndenom=10\ntheme=3\n"},
+        {"a section the file lacks", "[other]\nnote=1\n", {{"prefs", "denom", -1}},
+         "top=4\n[other]\nnote=1\n\n[prefs]\ndenom=10\ntheme=3\n"},
+        {"a byte-order mark and CR LF", "\xEF\xBB\xBF[prefs]\r\ndenom=5\r\n", {{"prefs", "denom", 5}},
+         "\xEF\xBB\xBFtop=4\r\n[prefs]\r\ndenom=10\r\ntheme=3\r\n"},
+    };
+    for (const bool own : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (own ? ", the caller's own keys" : ", keys of no one"));
+            StoreOn file(c.before);
+            if (own) file.ini.ownKeys({{"prefs", "denom", 3}, {"prefs", "music", 3}, {"prefs", "theme", 3}, {"", "top", 3}});
+            ASSERT_TRUE(file.ini.open());
+            for (const Read& r : c.reads) EXPECT_EQ(file.ini.readNumber(r.section, r.key, -1), r.want) << r.section << "/" << r.key;
+            file.ini.writeNumber("prefs", "denom", 10);
+            file.ini.writeNumber("prefs", "theme", 3);
+            file.ini.writeNumber("", "top", 4);
+            EXPECT_EQ(file.ini.render(), c.after);
+        }
+    }
+}
+
+// A file read once and then no more (here a folder took its place) has
+// none of the keys the first read found.
+TEST(IniStore, AFileThatCannotBeReadAgainHasNoneOfTheKeysReadBefore) {
+    StoreOn file("[prefs]\ndenom=5\n");
+    file.ini.ownKeys({{"prefs", "denom", 3}});
+    ASSERT_TRUE(file.ini.open());
+    EXPECT_EQ(file.ini.readNumber("prefs", "denom", -1), 5);
+    fs::remove(file.path);
+    fs::create_directory(file.path);
+    EXPECT_FALSE(file.ini.open());
+    EXPECT_EQ(file.ini.readNumber("prefs", "denom", -1), -1);
+    EXPECT_EQ(file.ini.render(), "");
+    file.ini.writeNumber("prefs", "denom", 10);
+    file.ini.writeNumber("prefs", "music", 2);
+    EXPECT_EQ(file.ini.render(), "[prefs]\ndenom=10\nmusic=2\n");
+}
+
 TEST(IniStore, ValuesThatAreNotFiniteNumbersReadAsMissing) {
     TempDir dir;
     const std::string path = dir.file("s.ini");

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "runtime/headless/headless.hpp"
@@ -274,6 +277,159 @@ TEST(Runtime, OverlapWorkFollowsThePairsNotTheSquareOfTheInstances) {
     EXPECT_LT(w.runtime.overlapStats().tested, 320u * 8);  // all pairs would be 80 * 400
 }
 
+// The overlap lines of the log, in order.
+std::vector<std::string> overlaps() {
+    std::vector<std::string> out;
+    for (auto& l : gLog)
+        if (l.find(":overlap:") != std::string::npos) out.push_back(l);
+    return out;
+}
+
+// The pairs found by point, kept from frame to frame: two listeners on two
+// neighbouring points 65 apart, each with its targets. Whatever comes, goes,
+// moves or listens anew, between frames or in the pass by an earlier
+// handler, the pass handles exactly the pairs that meet, and once nothing
+// changes any more it tests no pairs at all.
+TEST(Runtime, PairsFoundByPointFollowWhatComesGoesAndMoves) {
+    using Named = std::map<std::string, Probe*>;
+    struct Case {
+        const char* name;
+        std::function<void(rt::Runtime&, Named&)> between;  // after the first frame
+        std::function<void(Named&)> inPass;                 // by L's handler, in the second frame
+        std::vector<std::string> want;                      // the second frame's overlaps, and every later one's
+    };
+    constexpr float kA = 100, kB = 165;
+    const Case cases[] = {
+        {"nothing changes", {}, {}, {"L:overlap:a1", "L:overlap:a2", "M:overlap:b1"}},
+        {"a target made on A", [&](rt::Runtime& r, Named&) { boxed(r, "a3", kA, 100, kTarget); }, {},
+         {"L:overlap:a1", "L:overlap:a2", "L:overlap:a3", "M:overlap:b1"}},
+        {"a target destroyed", [](rt::Runtime&, Named& n) { n["a1"]->destroy(); }, {},
+         {"L:overlap:a2", "M:overlap:b1"}},
+        {"the last one destroyed", [](rt::Runtime&, Named& n) { n["b1"]->destroy(); }, {}, {"L:overlap:a1", "L:overlap:a2"}},
+        {"a target moved from A to B", [&](rt::Runtime&, Named& n) { n["a2"]->x = kB; }, {},
+         {"L:overlap:a1", "M:overlap:a2", "M:overlap:b1"}},
+        {"a listener moved from A to B", [&](rt::Runtime&, Named& n) { n["L"]->x = kB; }, {},
+         {"L:overlap:b1", "M:overlap:b1"}},
+        {"a target's box emptied", [](rt::Runtime&, Named& n) { n["a1"]->box = {}; }, {},
+         {"L:overlap:a2", "M:overlap:b1"}},
+        {"a target's box grown over A", [](rt::Runtime&, Named& n) { n["b1"]->box = {-80, -10, 100, 20}; }, {},
+         {"L:overlap:a1", "L:overlap:a2", "L:overlap:b1", "M:overlap:b1"}},
+        {"a listener made on A",
+         [&](rt::Runtime& r, Named&) { boxed(r, "N", kA, 100).listenOverlap(kTarget); }, {},
+         {"L:overlap:a1", "L:overlap:a2", "M:overlap:b1", "N:overlap:a1", "N:overlap:a2"}},
+        {"a listener listening to one more kind", [](rt::Runtime&, Named& n) { n["L"]->listenOverlap(kOther); }, {},
+         {"L:overlap:a1", "L:overlap:o", "L:overlap:a2", "M:overlap:b1"}},
+        {"a later listener moved from B to A in the pass", {}, [&](Named& n) { n["M"]->x = kA; },
+         {"L:overlap:a1", "L:overlap:a2", "M:overlap:a1", "M:overlap:a2"}},
+        {"a later target listening in the pass", {}, [](Named& n) { n["a1"]->listenOverlap(kTarget); },
+         {"L:overlap:a1", "L:overlap:a2", "M:overlap:b1", "a1:overlap:a2"}},
+        {"a later partner destroyed in the pass", {}, [](Named& n) { n["b1"]->destroy(); }, {"L:overlap:a1", "L:overlap:a2"}},
+        {"a later listener without a box given one in the pass", [](rt::Runtime&, Named& n) { n["M"]->box = {}; },
+         [](Named& n) { n["M"]->box = {-10, -10, 20, 20}; }, {"L:overlap:a1", "L:overlap:a2", "M:overlap:b1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        Named n;
+        bool second = false;
+        w.runtime.addScreen(0, [&](rt::Runtime& r) {
+            for (auto [name, x, kind] : {std::tuple{"L", kA, kProbe}, {"M", kB, kProbe}, {"a1", kA, kTarget},
+                                         {"o", kA, kOther}, {"a2", kA, kTarget}, {"b1", kB, kTarget}})
+                n[name] = &boxed(r, name, x, 100, kind);
+            n["L"]->listenOverlap(kTarget);
+            n["M"]->listenOverlap(kTarget);
+            n["L"]->act = [&](Probe&, const char* pass) {
+                if (second && c.inPass && std::string(pass) == "overlap") {
+                    second = false;
+                    c.inPass(n);
+                }
+            };
+        });
+        w.runtime.start(0);
+        w.frame();
+        EXPECT_GT(w.runtime.overlapStats().tested, 0u);
+        if (c.between) c.between(w.runtime, n);
+        for (int f = 0; f < 3; ++f) {
+            second = f == 0;
+            gLog.clear();
+            w.frame();
+            // What the pass itself changed stays changed in the frames after.
+            EXPECT_EQ(overlaps(), c.want) << "frame " << f + 2;
+        }
+        EXPECT_EQ(w.runtime.overlapStats().tested, 0u);
+    }
+}
+
+// anyOverlapping in the overlap pass answers as the instances stand when
+// it is asked, though it remembers what it found: one frame after another,
+// the instance it found moves, comes back, is destroyed, is made in the pass
+// by an earlier handler, is moved or destroyed there, or the asker is moved
+// to a point with none or with another. One moved in the pass onto the
+// asker's point, or with it, is not found there: the pass looks among the
+// boxes as it began, as it always has.
+TEST(Runtime, AnyOverlappingInThePassFollowsEveryChange) {
+    World w;
+    Probe *maker = nullptr, *asker = nullptr, *o = nullptr;
+    std::function<void(Probe&)> inPass;  // the maker's, before the asker asks
+    std::vector<bool> answers;
+    w.runtime.addScreen(0, [&](rt::Runtime& r) {
+        maker = &boxed(r, "maker", 100, 100);
+        asker = &boxed(r, "asker", 100, 100);
+        for (Probe* p : {maker, asker}) p->listenOverlap(kTarget);
+        // Points A, B and C, 65 apart; the asker stands on A and handles a
+        // target wherever it is moved.
+        for (float x : {100.0f, 165.0f, 230.0f}) boxed(r, "t", x, 100, kTarget);
+        o = &boxed(r, "o", 100, 100, kOther);
+        boxed(r, "onB", 165, 100, kOther);
+        maker->act = [&](Probe& self, const char* pass) {
+            if (std::string(pass) == "overlap" && inPass) std::exchange(inPass, {})(self);
+        };
+        asker->act = [&](Probe& self, const char* pass) {
+            if (std::string(pass) == "overlap") answers.push_back(self.runtime().anyOverlapping(self, kOther));
+        };
+    });
+    w.runtime.start(0);
+    struct Step {
+        std::function<void()> between;
+        std::function<void(Probe&)> inPass;
+        bool want;
+    };
+    const Step steps[] = {
+        {{}, {}, true},
+        {{}, {}, true},
+        {[&] { o->x = 165; }, {}, false},
+        {[&] { o->x = 100; }, {}, true},
+        {{}, {}, true},
+        {[&] { o->destroy(); }, {}, false},
+        {{}, {}, false},
+        {{}, [&](Probe& m) { o = &boxed(m.runtime(), "o2", 100, 100, kOther); }, true},
+        {{}, {}, true},
+        {{}, {}, true},
+        {{}, [&](Probe&) { o->x = 165; }, false},
+        {{}, {}, false},
+        {{}, [&](Probe&) { o->x = 100; }, false},
+        {{}, {}, true},
+        {{}, [&](Probe&) { asker->x = 230; }, false},
+        {{}, {}, false},
+        {[&] { asker->x = 100; }, {}, true},
+        {{}, [&](Probe&) { asker->x = o->x = 230; }, false},
+        {{}, {}, true},
+        {[&] { asker->x = o->x = 100; }, {}, true},
+        {{}, [&](Probe&) { asker->x = 165; }, true},
+        {{}, {}, true},
+        {[&] { asker->x = 100; }, {}, true},
+        {{}, [&](Probe&) { o->destroy(); }, false},
+    };
+    std::vector<bool> want;
+    for (const Step& step : steps) {
+        if (step.between) step.between();
+        inPass = step.inPass;
+        w.frame();
+        want.push_back(step.want);
+    }
+    EXPECT_EQ(answers, want);
+}
+
 TEST(Runtime, TimerFiresOnceAfterNFramesAndCanReArmItself) {
     World w;
     std::vector<std::int64_t> fired;
@@ -375,6 +531,26 @@ TEST(Runtime, ScreenSwitchHappensAtTheEndOfTheFrameAndEndsTheOldScreen) {
     // screen started before its first frame.
     EXPECT_EQ(only("a"), (std::vector<std::string>{"game", "start", "step"}));
     EXPECT_EQ(only("b"), (std::vector<std::string>{"start", "step", "draw", "step", "draw"}));
+}
+
+// The overlaps found end with their screen, also when the next has no
+// instances at all.
+TEST(Runtime, OverlapsEndWithTheirScreen) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        boxed(r, "L", 100, 100).listenOverlap(kTarget);
+        boxed(r, "t", 100, 100, kTarget);
+    });
+    w.runtime.addScreen(1, [](rt::Runtime&) {});
+    w.runtime.start(0);
+    w.frame();
+    w.runtime.gotoScreen(1);
+    w.frame();  // the switch comes at its end
+    w.frame();
+    w.runtime.gotoScreen(0);
+    w.frame();
+    w.frame();
+    EXPECT_EQ(overlaps(), (std::vector<std::string>{"L:overlap:t", "L:overlap:t", "L:overlap:t"}));
 }
 
 TEST(Runtime, SpritesRestartAtFrameZeroAndAnimateAfterDrawing) {

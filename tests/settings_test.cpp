@@ -151,6 +151,25 @@ TEST(SizeCap, WhatPadsTheGamesOwnLinesCountsTowardsTheCap) {
     }
 }
 
+// Of a section that comes back, the first header is the game's: it counts
+// as far as a header the game writes would, what pads it past that and the
+// later header count towards the cap. A file at the cap is read, one byte
+// more is kept.
+TEST(SizeCap, OfASectionThatComesBackTheFirstHeaderIsTheGames) {
+    const std::string first = "[prefs] ;" + std::string(11, 'x') + "\n", later = "[prefs]\n";
+    constexpr std::size_t kHeaderAsWritten = 9;  // "[prefs]" and a CR LF
+    const auto file = [&](std::size_t foreign) {
+        const std::size_t comment = foreign - (first.size() - kHeaderAsWritten) - later.size();
+        return first + "; " + std::string(comment - 3, 'x') + "\n" + later + kMoney;
+    };
+    TempDir dir;
+    const std::string path = dir.file("savedata.ini");
+    spit(path, file(kCap));
+    EXPECT_TRUE(reload(path).told.empty());
+    spit(path, file(kCap + 1));
+    EXPECT_EQ(reload(path).told, std::vector<std::string>{"cannot read " + path + " (larger than 16 MB)" + kKept});
+}
+
 // Room is kept for the longest lines the game writes, in CR LF: a file at
 // the cap with none of them takes them all and is read back.
 TEST(SizeCap, TheLongestValuesTheGameWritesFitInTheRoomKeptForThem) {

@@ -33,20 +33,50 @@ constexpr std::size_t kLarge = 16 * 1024 * 1024;
 const std::string kPrefs = "[prefs]\ndenom=5\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n";
 const std::string kMoney = "[fakemoney]\ncredit=1234.56\noverall=-20.00\nbestwin=3.00\nallcardswin=4.00\n";
 
-enum Shape { Small, Newlines, LongSection, Headers };
-const char* const kShapes[] = {"small", "16 MB of newlines", "a 2000-character section, then 16 MB of newlines",
-                               "16 MB of empty section headers"};
+// The new shapes put the game's keys after what fills the file, where
+// finding them takes a look at all of it.
+enum Shape { Small, Newlines, LongSection, Headers, HeadersFirst, PrefsKeys, OtherKeys, LongLines };
+const char* const kShapes[] = {"small",
+                               "16 MB of newlines",
+                               "a 2000-character section, then 16 MB of newlines",
+                               "16 MB of empty section headers",
+                               "16 MB of empty section headers, then the game's keys",
+                               "16 MB of k=1 in [prefs], then the game's keys",
+                               "16 MB of k=1 in [other], then the game's keys",
+                               "16 MB of 4 KB lines in [prefs], then the game's keys"};
+
+// `line` over and over until the file is 16 MB.
+std::string filled(std::string text, const std::string& line, const std::string& after = "") {
+    text.reserve(kLarge);
+    while (text.size() + line.size() + after.size() <= kLarge) text += line;
+    return text + after;
+}
 
 std::string make(Shape shape) {
     const std::string path = folder() + "/" + std::to_string(shape) + ".ini";
-    std::string text = kPrefs + kMoney;
-    if (shape == Newlines) text += std::string(kLarge - text.size(), '\n');
-    if (shape == LongSection) {
-        text += "[" + std::string(2000, 's') + "]\n";
-        text += std::string(kLarge - text.size(), '\n');
+    const std::string game = kPrefs + kMoney;
+    // The game's [prefs] keys at the end of their section, after the rest.
+    const std::string prefsKeys = game.substr(std::string("[prefs]\n").size());
+    std::string text = game;
+    switch (shape) {
+        case Small: break;
+        case Newlines: text += std::string(kLarge - text.size(), '\n'); break;
+        case LongSection:
+            text += "[" + std::string(2000, 's') + "]\n";
+            text += std::string(kLarge - text.size(), '\n');
+            break;
+        case Headers: text = filled(text, "[]\n"); break;
+        case HeadersFirst: text = filled("", "[]\n", game); break;
+        case PrefsKeys: text = filled("[prefs]\n", "k=1\n", prefsKeys); break;
+        case OtherKeys: text = filled("[other]\n", "k=1\n", game); break;
+        case LongLines: {
+            std::string line(4096, 'x');
+            line.replace(0, 2, "k=");
+            line.back() = '\n';
+            text = filled("[prefs]\n", line, prefsKeys);
+            break;
+        }
     }
-    if (shape == Headers)
-        for (std::size_t n = (kLarge - text.size()) / 3; n > 0; --n) text += "[]\n";
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -73,7 +103,7 @@ void BM_Load(benchmark::State& state) {
     state.counters["peak_per_byte"] = static_cast<double>(peak) / size;
     state.counters["ms_per_MB"] = seconds * 1e3 / static_cast<double>(state.iterations()) / (size / 1e6);
 }
-BENCHMARK(BM_Load)->Arg(Small)->Arg(Newlines)->Arg(LongSection)->Arg(Headers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->DenseRange(Small, LongLines)->Unit(benchmark::kMillisecond);
 
 // A preference pressed on the title: what the game's thread spends on the
 // save, the writer doing the rest meanwhile.

@@ -29,6 +29,14 @@ bool blank(char c) {
     return kBlank[static_cast<unsigned char>(c)];
 }
 
+// The first `c` in [from, to), or null: memchr, without its call for the
+// few bytes that most lines of a settings file are.
+const char* findIn(const char* from, const char* to, char c) {
+    for (const char* end = std::min(to, from + 32); from < end; ++from)
+        if (*from == c) return from;
+    return from < to ? static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(to - from))) : nullptr;
+}
+
 // The longest lines a save writes for the caller's own keys: every line end
 // a CR LF, a blank line before each header.
 constexpr std::int64_t kLongestBlankLine = 2;
@@ -79,14 +87,14 @@ bool FileIniStore::open() {
     edits_.clear();
     dirty_ = false;
     try {
-        // A writer killed between creating its temporary file and the
-        // rename leaves the file behind; old ones are swept so they never
-        // pile up. Young ones may belong to a writer still at work.
         // A folder not there yet holds no file: it reads as empty, and the
         // first save finds the folder if it was made meanwhile.
         if (const int err = folder(); err != 0) {
             fault_ = err == ENOENT || err == ENOTDIR ? IniFault{} : faultOf(err);
         } else {
+            // A writer killed between creating its temporary file and the
+            // rename leaves the file behind; old ones are swept so they never
+            // pile up. Young ones may belong to a writer still at work.
             removeStaleTemporaries(folder_, name_, std::chrono::seconds(kStaleTemporarySeconds), calls);
             fault_ = readFile(folder_, name_, readLimit(), text_, calls);
         }
@@ -108,6 +116,50 @@ bool FileIniStore::open() {
     return readable_;
 }
 
+class FileIniStore::Locator {
+public:
+    Locator(const FileIniStore& store, std::vector<Place>& places) : store_(store), places_(places) {
+        for (const Place& p : places) unfound_.push_back(p.keys.size());
+        in_ = before_ = named("");  // keys before the first header
+    }
+    // The next entry of the index.
+    void next(std::uint32_t e) {
+        const std::size_t at = e & ~kHeader;
+        const long entry = entry_++;
+        if ((e & kHeader) != 0) {
+            // A header ends the stretch of the one before it.
+            if (before_ >= 0) places_[static_cast<std::size_t>(before_)].afterLast = entry;
+            in_ = before_ = named(store_.headerName(at));
+            if (in_ < 0) return;
+            Place& p = places_[static_cast<std::size_t>(in_)];
+            if (p.first < 0) p.first = entry;
+            p.last = entry;
+            p.afterLast = -1;
+        } else if (in_ >= 0 && unfound_[static_cast<std::size_t>(in_)] > 0) {
+            // Only the first line of a key counts.
+            const std::string_view name = store_.keyName(at);
+            for (auto& [key, line] : places_[static_cast<std::size_t>(in_)].keys)
+                if (line < 0 && key == name) {
+                    line = entry;
+                    --unfound_[static_cast<std::size_t>(in_)];
+                }
+        }
+    }
+
+private:
+    long named(std::string_view section) const {
+        for (std::size_t p = 0; p < places_.size(); ++p)
+            if (places_[p].section == section) return static_cast<long>(p);
+        return -1;
+    }
+    const FileIniStore& store_;
+    std::vector<Place>& places_;
+    std::vector<std::size_t> unfound_;  // by place: its keys not found yet
+    long in_ = -1;                      // the place whose keys follow
+    long before_ = -1;                  // the place of the last header
+    long entry_ = 0;
+};
+
 // Indexes the headers and key lines; false when the file is larger than
 // the cap without the caller's own lines.
 bool FileIniStore::parse(std::int64_t fileSize) {
@@ -120,11 +172,11 @@ bool FileIniStore::parse(std::int64_t fileSize) {
             while (pos < n && blank(d[pos])) ++pos;  // blank lines, and the blanks that begin one
             if (pos >= n) break;
             const std::size_t at = pos;
-            const void* nl = std::memchr(d + at, '\n', n - at);
-            const std::size_t end = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - d) : n;
+            const char* nl = findIn(d + at, d + n, '\n');
+            const std::size_t end = nl != nullptr ? static_cast<std::size_t>(nl - d) : n;
             if (d[at] == '[') {
-                if (std::memchr(d + at, ']', end - at) != nullptr) entry(static_cast<std::uint32_t>(at) | kHeader);
-            } else if (d[at] != ';' && d[at] != '#' && d[at] != '=' && std::memchr(d + at, '=', end - at) != nullptr) {
+                if (findIn(d + at, d + end, ']') != nullptr) entry(static_cast<std::uint32_t>(at) | kHeader);
+            } else if (d[at] != ';' && d[at] != '#' && d[at] != '=' && findIn(d + at, d + end, '=') != nullptr) {
                 entry(static_cast<std::uint32_t>(at));
             }
             pos = end + 1;
@@ -134,7 +186,17 @@ bool FileIniStore::parse(std::int64_t fileSize) {
     std::size_t entries = 0;
     scan([&](std::uint32_t) { ++entries; });
     lines_.reserve(entries);
-    scan([&](std::uint32_t e) { lines_.push_back(e); });
+    ownPlaces_.clear();
+    for (const IniKey& k : own_) {
+        auto p = std::find_if(ownPlaces_.begin(), ownPlaces_.end(), [&](const Place& q) { return q.section == k.section; });
+        if (p == ownPlaces_.end()) p = ownPlaces_.insert(p, Place(k.section));
+        p->keys.emplace_back(k.key, -1);
+    }
+    Locator own(*this, ownPlaces_);
+    scan([&](std::uint32_t e) {
+        lines_.push_back(e);
+        own.next(e);
+    });
     crlf_ = false;
     for (const char* nl = static_cast<const char*>(std::memchr(d, '\n', n)); nl != nullptr;
          nl = static_cast<const char*>(std::memchr(nl + 1, '\n', static_cast<std::size_t>(d + n - nl - 1)))) {
@@ -156,14 +218,15 @@ std::size_t FileIniStore::lineEnd(std::size_t at) const {
     return nl == std::string::npos ? text_.size() : nl + 1;
 }
 
+// Both are asked only of lines the index holds, which have their ']' or '='.
 std::string_view FileIniStore::headerName(std::size_t at) const {
-    const std::string_view t(text_);
-    return trimBlanks(t.substr(at + 1, t.find(']', at) - at - 1));
+    const char* d = text_.data();
+    return trimBlanks({d + at + 1, findIn(d + at, d + text_.size(), ']')});
 }
 
 std::string_view FileIniStore::keyName(std::size_t at) const {
-    const std::string_view t(text_);
-    return trimBlanks(t.substr(at, t.find('=', at) - at));
+    const char* d = text_.data();
+    return trimBlanks({d + at, findIn(d + at, d + text_.size(), '=')});
 }
 
 std::string_view FileIniStore::valueText(std::size_t at) const {
@@ -172,16 +235,31 @@ std::string_view FileIniStore::valueText(std::size_t at) const {
     return trimBlanks(t.substr(eq, lineEnd(at) - eq));
 }
 
+void FileIniStore::locate(std::vector<Place>& places) const {
+    Locator find(*this, places);
+    for (const std::uint32_t e : lines_) find.next(e);
+}
+
+FileIniStore::Place FileIniStore::placeOf(std::string_view section) const {
+    // A file that could not be read has no lines, whatever an earlier read found.
+    if (lines_.empty()) return Place(std::string(section));
+    for (const Place& p : ownPlaces_)
+        if (p.section == section) return p;
+    std::vector<Place> one{Place(std::string(section))};
+    locate(one);
+    return one.front();
+}
+
 long FileIniStore::findLine(std::string_view section, std::string_view key) const {
-    bool in = section.empty();  // keys before the first header
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const std::size_t at = lines_[i] & ~kHeader;
-        if ((lines_[i] & kHeader) != 0)
-            in = headerName(at) == section;
-        else if (in && keyName(at) == key)
-            return static_cast<long>(i);
-    }
-    return -1;
+    if (lines_.empty()) return -1;
+    for (const Place& p : ownPlaces_)
+        if (p.section == section)
+            for (const auto& [k, line] : p.keys)
+                if (k == key) return line;
+    // Not one of the caller's own keys: a walk of its own.
+    std::vector<Place> one{Place(std::string(section), {{std::string(key), -1}})};
+    locate(one);
+    return one.front().keys.front().second;
 }
 
 // The lines of the caller's own keys and the first header of each of their
@@ -203,11 +281,9 @@ std::int64_t FileIniStore::ownBytes() const {
         if (std::find(sections.begin(), sections.end(), k.section) == sections.end()) sections.push_back(k.section);
     }
     for (std::string_view s : sections) {
-        const auto header = std::find_if(lines_.begin(), lines_.end(), [&](std::uint32_t e) {
-            return (e & kHeader) != 0 && headerName(e & ~kHeader) == s;
-        });
-        if (header == lines_.end()) continue;
-        const std::size_t at = *header & ~kHeader, start = lineStart(at);
+        const long header = placeOf(s).first;
+        if (header < 0) continue;
+        const std::size_t at = lines_[static_cast<std::size_t>(header)] & ~kHeader, start = lineStart(at);
         bytes += upTo(lineEnd(at) - start, longestHeaderLine(s));
         if (start == 0) continue;
         const std::size_t before = lineStart(start - 1);
@@ -300,20 +376,14 @@ std::string FileIniStore::render() const {
             if (f->section == e->section) lines += lineOf(*f);
         // The section's last stretch: from its last header (or the start of
         // the file, for keys before any header) to the next header.
-        long header = -1;
-        for (std::size_t i = 0; i < lines_.size(); ++i)
-            if ((lines_[i] & kHeader) != 0 && headerName(lines_[i] & ~kHeader) == e->section) header = static_cast<long>(i);
-        if (header < 0 && !e->section.empty()) {
+        const Place place = placeOf(e->section);
+        if (place.last < 0 && !e->section.empty()) {
             newSections.emplace_back(e->section, std::move(lines));
             continue;
         }
-        const std::size_t from = header < 0 ? 0 : lineStart(lines_[static_cast<std::size_t>(header)] & ~kHeader);
-        std::size_t to = text_.size();
-        for (auto i = static_cast<std::size_t>(header + 1); i < lines_.size(); ++i)
-            if ((lines_[i] & kHeader) != 0) {
-                to = lineStart(lines_[i] & ~kHeader);
-                break;
-            }
+        const auto startOf = [&](long entry) { return lineStart(lines_[static_cast<std::size_t>(entry)] & ~kHeader); };
+        const std::size_t from = place.last < 0 ? 0 : startOf(place.last);
+        const std::size_t to = place.afterLast < 0 ? text_.size() : startOf(place.afterLast);
         std::size_t last = to;
         while (last > from && blank(text_[last - 1])) --last;
         const std::size_t at = last == from ? from : lineEnd(last - 1);

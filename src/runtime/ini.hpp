@@ -3,10 +3,12 @@
 // open() reads the file whole and keeps its text, with an index of its
 // section headers and key lines alone (four bytes a line), so that loading
 // costs memory in proportion to the file and nothing per blank line or
-// section name. Keys, sections, comments and line ends the caller never
-// touches survive a save byte for byte. save() writes the text as read with
-// every number written since open() spliced in, replacing the file
-// atomically (runtime/files.hpp).
+// section name. Where the caller's own keys and sections stand is found in
+// that same read, so that reading them, the size check and every save look
+// them up instead of walking the index again. Keys, sections, comments and
+// line ends the caller never touches survive a save byte for byte. save()
+// writes the text as read with every number written since open() spliced
+// in, replacing the file atomically (runtime/files.hpp).
 //
 // Only a missing file reads as empty. A file that is there but cannot be
 // read (no permission, too large, not a regular file, no memory for it) is
@@ -19,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/files.hpp"
@@ -119,6 +122,23 @@ private:
     std::string_view headerName(std::size_t at) const;
     std::string_view keyName(std::size_t at) const;
     std::string_view valueText(std::size_t at) const;
+    // Where a section and some of its keys stand, as entries of lines_
+    // (-1: none): its first and last header, the header after its last,
+    // and the first line of each key in it.
+    struct Place {
+        explicit Place(std::string s, std::vector<std::pair<std::string, long>> k = {})
+            : section(std::move(s)), keys(std::move(k)) {}
+        std::string section;
+        long first = -1, last = -1, afterLast = -1;
+        std::vector<std::pair<std::string, long>> keys;
+    };
+    // Finds places entry by entry, in the order of the index: as the file
+    // is read, or in a walk of the index.
+    class Locator;
+    void locate(std::vector<Place>& places) const;
+    // The place of a section: one of the caller's, as open() found it, or
+    // any other, found now.
+    Place placeOf(std::string_view section) const;
     // The entry of the first key line of section/key, or -1.
     long findLine(std::string_view section, std::string_view key) const;
     const Edit* findEdit(std::string_view section, std::string_view key) const;
@@ -137,6 +157,7 @@ private:
     std::vector<IniKey> own_;
     std::string text_;                 // the file as read, without a byte-order mark
     std::vector<std::uint32_t> lines_;  // headers and key lines, in order
+    std::vector<Place> ownPlaces_;      // the caller's own sections and keys, found by open()
     std::vector<Edit> edits_;          // written since open(), in the order first written
     IniFault fault_;
     bool readable_ = false;  // until open() has read it

@@ -21,11 +21,13 @@ std::string_view bareNumber(std::string_view text) {
 }  // namespace
 
 std::string_view trimBlanks(std::string_view s) {
-    const char* ws = " \t\r\n\f\v";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
+    // Asked of every header and key name as a file is read: no search of a
+    // set of characters for each one. Tab, LF, VT, FF and CR are 9 to 13.
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t b = 0, e = s.size();
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    return s.substr(b, e - b);
 }
 
 std::string formatNumber(double value, int decimals) {

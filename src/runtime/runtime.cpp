@@ -35,6 +35,12 @@ void Instance::clearTimer(int i) { due_[static_cast<std::size_t>(i)] = 0; }
 
 bool Instance::timerArmed(int i) const { return due_[static_cast<std::size_t>(i)] != 0; }
 
+void Instance::listenOverlap(KindId k) {
+    overlapKinds_.set(static_cast<std::size_t>(k));
+    rt_->overlapsStale_ = true;
+    if (rt_->inOverlapPass_) rt_->listenedInPass_ = true;
+}
+
 void Instance::onDraw(Canvas& c) const { drawSelf(c); }
 
 void Instance::drawSelf(Canvas& c) const {
@@ -90,11 +96,15 @@ std::uint64_t Mt64Random::clockSeed() {
     return static_cast<std::uint64_t>(t) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(s);
 }
 
-// ---- Overlap grid ---------------------------------------------------------
+// ---- Overlaps -----------------------------------------------------------------
 // Everything that overlaps stands on a few points, so instances are bucketed
 // in coarse cells and a listener only looks at its own cells' occupants.
+// What that finds is kept for the frames after, while nothing comes, goes
+// or moves: each listener's neighbours and partners.
 
-struct Runtime::Grid {
+namespace {
+
+struct Grid {
     static constexpr int kCell = 64;
     static constexpr int kOriginX = -512, kOriginY = -512;
     static constexpr int kCols = (kScreenW + 1024) / kCell + 1;
@@ -141,10 +151,35 @@ struct Runtime::Grid {
     }
 };
 
+// The box that overlaps are found with; every empty box is alike.
+Rect overlapBox(const Instance& in) { return in.box.empty() ? Rect{} : in.worldBox(); }
+
+}  // namespace
+
+struct Runtime::Overlaps {
+    Grid grid;  // the boxes as they stood when the overlaps were found
+    struct Near {
+        KindId kind;
+        Instance* in;
+    };
+    // A listener's neighbours (boxes that meet its own) and partners (those
+    // of the kinds it listens to), as runs of `near` and `partners`.
+    struct Listener {
+        std::size_t nearFrom, nearTo, partnersFrom, partnersTo;
+    };
+    std::vector<Near> near;           // by kind, then in creation order
+    std::vector<Instance*> partners;  // in creation order
+    std::vector<Listener> listeners;
+    // By instance, in the order they stood: its box, and its entry in
+    // `listeners` (-1: it listened to nothing).
+    std::vector<Rect> boxes;
+    std::vector<int> listenerAt;
+};
+
 // ---- Runtime ----------------------------------------------------------------
 
 Runtime::Runtime(Services services, const SpriteBank& sprites, const SoundBank& sounds)
-    : services_(services), sprites_(sprites), sounds_(sounds), grid_(std::make_unique<Grid>()) {}
+    : services_(services), sprites_(sprites), sounds_(sounds), overlaps_(std::make_unique<Overlaps>()) {}
 
 Runtime::~Runtime() = default;
 
@@ -156,6 +191,7 @@ void Runtime::adopt(std::unique_ptr<Instance> p) {
     instances_.push_back(std::move(p));
     if (inOverlapPass_) createdInOverlap_.push_back(raw);
     drawDirty_ = true;
+    overlapsStale_ = true;
     raw->onCreate();
 }
 
@@ -166,6 +202,7 @@ void Runtime::enterScreen(ScreenId id, bool gameStart) {
     if (it == screens_.end()) throw std::runtime_error("unknown screen");
     instances_.clear();  // the old screen's instances and their timers end
     drawOrder_.clear();
+    overlapsStale_ = true;
     screen_ = id;
     it->second(*this);
     const std::size_t n = instances_.size();
@@ -233,60 +270,148 @@ void Runtime::endStepPass() {
         if (!instances_[i]->destroyed_) instances_[i]->onEndStep();
 }
 
-void Runtime::overlapPass() {
+// Whether an instance moved, or its box changed, since the overlaps were
+// found. Nothing came or went since (that makes them stale): the same
+// instances stand in the same order.
+bool Runtime::overlapsMoved() const {
+    const std::vector<Rect>& found = overlaps_->boxes;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (overlapBox(*instances_[i]) != found[i]) return true;
+    return false;
+}
+
+// Every listener's neighbours and partners, from the boxes as they stand.
+void Runtime::findOverlaps() {
+    Overlaps& o = *overlaps_;
     const std::size_t n = instances_.size();
-    grid_->clear();
-    createdInOverlap_.clear();
-    stats_ = {};
-    bool anyListener = false;
+    o.grid.clear();
+    o.near.clear();
+    o.partners.clear();
+    o.listeners.clear();
+    o.listenerAt.assign(n, -1);
+    o.boxes.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         Instance* in = instances_[i].get();
-        if (in->destroyed_ || in->box.empty()) continue;
-        grid_->insert(in);
-        anyListener = anyListener || in->overlapKinds_.any();
+        in->foundAt_ = static_cast<int>(i);
+        in->lastOverlapping_ = nullptr;
+        o.boxes[i] = overlapBox(*in);
+        if (!in->destroyed_ && !in->box.empty()) o.grid.insert(in);
     }
-    if (!anyListener) return;
-    inOverlapPass_ = true;
-    std::vector<Instance*>& partners = partners_;
     for (std::size_t i = 0; i < n; ++i) {
         Instance* a = instances_[i].get();
-        if (a->destroyed_ || a->box.empty() || !a->overlapKinds_.any()) continue;
-        partners.clear();
-        grid_->visit(
-            a->worldBox(),
-            [&](const Grid::Entry& e) {
-                if (e.in != a && a->listensTo(e.kind)) partners.push_back(e.in);
-            },
-            &stats_.tested);
+        // One without a box yet is a listener too: given one in the pass,
+        // it finds its partners there.
+        if (a->destroyed_ || !a->overlapKinds_.any()) continue;
+        Overlaps::Listener l{o.near.size(), 0, o.partners.size(), 0};
+        if (!a->box.empty())
+            o.grid.visit(
+                a->worldBox(),
+                [&](const Grid::Entry& e) {
+                    if (e.in != a) o.near.push_back({e.kind, e.in});
+                },
+                &stats_.tested);
+        const auto first = o.near.begin() + static_cast<std::ptrdiff_t>(l.nearFrom);
+        std::sort(first, o.near.end(), [](const auto& x, const auto& y) {
+            return x.kind != y.kind ? x.kind < y.kind : x.in->serial_ < y.in->serial_;
+        });
+        l.nearTo = o.near.size();
+        for (auto it = first; it != o.near.end(); ++it)
+            if (a->listensTo(it->kind)) o.partners.push_back(it->in);
         // A partner spanning several grid cells can come out of creation
         // order; restore it so that handlers run in a fixed order.
-        if (partners.size() > 1)
-            std::sort(partners.begin(), partners.end(), [](auto* l, auto* r) { return l->serial_ < r->serial_; });
-        for (Instance* b : partners) {
+        std::sort(o.partners.begin() + static_cast<std::ptrdiff_t>(l.partnersFrom), o.partners.end(),
+                  [](auto* x, auto* y) { return x->serial_ < y->serial_; });
+        l.partnersTo = o.partners.size();
+        o.listenerAt[i] = static_cast<int>(o.listeners.size());
+        o.listeners.push_back(l);
+    }
+    overlapsStale_ = false;
+}
+
+void Runtime::overlapPass() {
+    const std::size_t n = instances_.size();
+    createdInOverlap_.clear();
+    stats_ = {};
+    listenedInPass_ = false;
+    if (overlapsStale_ || overlapsMoved()) findOverlaps();
+    const Overlaps& o = *overlaps_;
+    if (o.listeners.empty()) return;
+    inOverlapPass_ = true;
+    std::size_t handled = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int l = o.listenerAt[i];
+        if (l < 0 && !listenedInPass_) continue;  // listens to nothing, as when the overlaps were found
+        Instance* a = instances_[i].get();
+        if (a->destroyed_ || a->box.empty() || !a->overlapKinds_.any()) continue;
+        Instance* const* from = nullptr;
+        Instance* const* to = nullptr;
+        if (l >= 0 && !listenedInPass_ && a->worldBox() == o.boxes[i]) {
+            const Overlaps::Listener& found = o.listeners[static_cast<std::size_t>(l)];
+            from = o.partners.data() + found.partnersFrom;
+            to = o.partners.data() + found.partnersTo;
+        } else {
+            // Moved, or listening anew, by an earlier handler of this pass:
+            // its partners among the boxes as the pass began.
+            partners_.clear();
+            o.grid.visit(
+                a->worldBox(),
+                [&](const Grid::Entry& e) {
+                    if (e.in != a && a->listensTo(e.kind)) partners_.push_back(e.in);
+                },
+                &stats_.tested);
+            std::sort(partners_.begin(), partners_.end(), [](auto* x, auto* y) { return x->serial_ < y->serial_; });
+            from = partners_.data();
+            to = from + partners_.size();
+        }
+        for (Instance* const* b = from; b != to; ++b) {
             if (a->destroyed_) break;
-            if (!b->destroyed_) {
-                ++stats_.handled;
-                a->onOverlap(*b);
-            }
+            if ((*b)->destroyed_) continue;
+            ++handled;
+            a->onOverlap(**b);
         }
     }
+    stats_.handled = handled;
     inOverlapPass_ = false;
 }
 
-bool Runtime::anyOverlapping(const Instance& self, KindId k) const {
+bool Runtime::findOverlapping(const Instance& self, KindId k) const {
     const Rect sb = self.worldBox();
     auto hit = [&](const Instance* in) {
         return in != &self && !in->destroyed_ && in->kind_ == k && sb.intersects(in->worldBox());
     };
-    if (inOverlapPass_) {
-        bool found = false;
-        grid_->visit(sb, [&](const Grid::Entry& e) { found = found || hit(e.in); });
-        for (const Instance* in : createdInOverlap_) found = found || hit(in);
-        return found;
+    if (!inOverlapPass_) {
+        for (const auto& p : instances_)
+            if (hit(p.get())) return true;
+        return false;
     }
-    for (const auto& p : instances_)
-        if (hit(p.get())) return true;
-    return false;
+    // Remembered for the next time it asks (anyOverlapping); not one made
+    // in this pass, whose box was not there when the overlaps were found.
+    const Overlaps& o = *overlaps_;
+    auto found = [&](const Instance* in) {
+        if (in->foundAt_ >= 0) {
+            self.lastOverlapping_ = in;
+            self.lastOverlappingBox_ = o.boxes[static_cast<std::size_t>(in->foundAt_)];
+        }
+        return true;
+    };
+    for (const Instance* in : createdInOverlap_)
+        if (hit(in)) return found(in);
+    const auto at = static_cast<std::size_t>(self.foundAt_);
+    if (self.foundAt_ >= 0 && o.listenerAt[at] >= 0 && sb == o.boxes[at]) {
+        // A listener that stands where the overlaps were found: its neighbours.
+        const Overlaps::Listener& l = o.listeners[static_cast<std::size_t>(o.listenerAt[at])];
+        const auto last = o.near.begin() + static_cast<std::ptrdiff_t>(l.nearTo);
+        auto it = std::lower_bound(o.near.begin() + static_cast<std::ptrdiff_t>(l.nearFrom), last, k,
+                                   [](const Overlaps::Near& e, KindId kind) { return e.kind < kind; });
+        for (; it != last && it->kind == k; ++it)
+            if (hit(it->in)) return found(it->in);
+        return false;
+    }
+    const Instance* any = nullptr;
+    o.grid.visit(sb, [&](const Grid::Entry& e) {
+        if (any == nullptr && hit(e.in)) any = e.in;
+    });
+    return any != nullptr && found(any);
 }
 
 void Runtime::drawPass() {
@@ -327,7 +452,10 @@ void Runtime::finish() {
 }
 
 void Runtime::sweep() {
-    if (std::erase_if(instances_, [](const auto& p) { return p->destroyed_; }) > 0) drawDirty_ = true;
+    if (std::erase_if(instances_, [](const auto& p) { return p->destroyed_; }) > 0) {
+        drawDirty_ = true;
+        overlapsStale_ = true;
+    }
 }
 
 bool Runtime::exists(KindId k) const {

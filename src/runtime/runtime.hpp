@@ -62,7 +62,7 @@ public:
     Rect box;
     Rect worldBox() const { return box.moved(x, y); }
     bool takesPress = false;
-    void listenOverlap(KindId k) { overlapKinds_.set(static_cast<std::size_t>(k)); }
+    void listenOverlap(KindId k);
     bool listensTo(KindId k) const { return overlapKinds_.test(static_cast<std::size_t>(k)); }
     bool listensToAnything() const { return overlapKinds_.any(); }
 
@@ -96,7 +96,12 @@ private:
     std::uint64_t serial_ = 0;
     Runtime* rt_;
     SpriteId sprite_ = kNoSprite;
+    int foundAt_ = -1;  // its entry where the runtime last found overlaps; -1: none
     bool destroyed_ = false;
+    // The instance anyOverlapping last found for it, and that one's box as
+    // the overlaps were found: kept here, so that asking again reads little.
+    mutable const Instance* lastOverlapping_ = nullptr;
+    mutable Rect lastOverlappingBox_;
     std::bitset<kMaxKinds> overlapKinds_;
     std::array<std::int64_t, kTimersPerInstance> due_{};  // frame index, 0: not armed
 };
@@ -169,7 +174,13 @@ public:
     void destroyAll(KindId k);
     void setKindVisible(KindId k, bool visible);
     // Whether a live instance of kind k overlaps `self` (self excluded).
-    bool anyOverlapping(const Instance& self, KindId k) const;
+    // Asked in every frame by a handler in the overlap pass, it is most
+    // often answered by the instance that answered it last.
+    bool anyOverlapping(const Instance& self, KindId k) const {
+        const Instance* last = self.lastOverlapping_;
+        if (inOverlapPass_ && last != nullptr && last->kind_ == k && stillOverlaps(self, *last)) return true;
+        return findOverlapping(self, k);
+    }
 
     Canvas& canvas() { return *services_.canvas; }
     Audio& audio() { return *services_.audio; }
@@ -186,7 +197,8 @@ public:
 
     // Work of the last frame's overlap pass: grid entries looked at and
     // handlers run. Lets tests and benchmarks see that the pair testing
-    // grows with the handlers, not with the square of the instances.
+    // grows with the handlers, not with the square of the instances, and
+    // that a frame in which nothing came, went or moved tests none.
     struct OverlapStats {
         std::size_t tested = 0;
         std::size_t handled = 0;
@@ -194,11 +206,22 @@ public:
     const OverlapStats& overlapStats() const { return stats_; }
 
 private:
+    friend class Instance;  // listenOverlap() makes the overlaps found stale
     void adopt(std::unique_ptr<Instance> p);
     void timerPass();
     void pressPass(Point p);
     void stepPass();
     void overlapPass();
+    bool findOverlapping(const Instance& self, KindId k) const;
+    // Whether the instance last found overlapping `self` would be found
+    // again: live, where the overlaps were found, and meeting self where
+    // self stands now.
+    static bool stillOverlaps(const Instance& self, const Instance& last) {
+        const Rect b = last.worldBox();
+        return &last != &self && !last.destroyed_ && b == self.lastOverlappingBox_ && self.worldBox().intersects(b);
+    }
+    bool overlapsMoved() const;
+    void findOverlaps();
     void endStepPass();
     void drawPass();
     void enterScreen(ScreenId id, bool gameStart);
@@ -220,12 +243,16 @@ private:
     bool frameOpen_ = false;
     bool inOverlapPass_ = false;
     bool drawDirty_ = true;
+    // The overlaps found are kept until an instance comes or is swept, or
+    // a listener listens to more; a move is seen by comparing boxes.
+    bool overlapsStale_ = true;
+    bool listenedInPass_ = false;
     std::vector<Instance*> createdInOverlap_;
     std::vector<Instance*> partners_;
     OverlapStats stats_;
 
-    struct Grid;
-    std::unique_ptr<Grid> grid_;
+    struct Overlaps;
+    std::unique_ptr<Overlaps> overlaps_;
 };
 
 }  // namespace rt

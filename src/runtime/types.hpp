@@ -38,6 +38,7 @@ struct Rect {
         return !empty() && !o.empty() && x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
     }
     Rect moved(float dx, float dy) const { return {x + dx, y + dy, w, h}; }
+    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 enum class Align { Left, Center, Right };
