@@ -206,6 +206,9 @@ TEST(Stars, TwentyCardsOnOneNumberRaiseOneStarInTheFrameThatBeganTheView) {
     EXPECT_EQ(h.count(tamberlo::KStarMarker), 1);
     EXPECT_EQ(h.find(tamberlo::KStarMarker)->serial(), serial);
     EXPECT_EQ(h.countSprites("sStarMarker"), 1);
+    // Marks that met the star test no more: of the pairs at rest, only each
+    // cell's with the marks on it remain, 40 marks in all.
+    EXPECT_EQ(h.runtime().overlapStats().handled, 40u);
 }
 
 TEST(BetButtons, CapTheBetAndShowTheLaggingMirror) {

@@ -483,13 +483,18 @@ TEST(Runtime, NoTimerFiresForAnInstanceDestroyedEarlierInThePass) {
 
 // A listener destroyed in the overlap pass, by its own handler or by an
 // earlier listener's, handles no more overlaps.
+// Nor one that stops listening.
 TEST(Runtime, AnOverlapListenerDestroyedInThePassHandlesNoMore) {
     World w;
     w.runtime.addScreen(0, [](rt::Runtime& r) {
         auto& self = boxed(r, "self", 100, 100);
         auto& killer = boxed(r, "killer", 100, 100);
         auto& victim = boxed(r, "victim", 100, 100);
-        for (Probe* p : {&self, &killer, &victim}) p->listenOverlap(kTarget);  // in this order
+        auto& deaf = boxed(r, "deaf", 100, 100);
+        for (Probe* p : {&self, &killer, &victim, &deaf}) p->listenOverlap(kTarget);  // in this order
+        deaf.act = [](Probe& me, const char* pass) {
+            if (std::string(pass) == "overlap") me.ignoreOverlaps();
+        };
         boxed(r, "t1", 100, 100, kTarget);
         boxed(r, "t2", 100, 100, kTarget);
         self.act = [](Probe& me, const char* pass) {
@@ -509,6 +514,7 @@ TEST(Runtime, AnOverlapListenerDestroyedInThePassHandlesNoMore) {
     EXPECT_EQ(only("killer"), (std::vector<std::string>{"game", "start", "step", "overlap:t1", "overlap:t2", "draw",
                                                         "step", "overlap:t1", "overlap:t2", "draw"}));
     EXPECT_EQ(only("victim"), (std::vector<std::string>{"game", "start", "step"}));
+    EXPECT_EQ(only("deaf"), (std::vector<std::string>{"game", "start", "step", "overlap:t1", "draw", "step", "draw"}));
 }
 
 TEST(Runtime, ScreenSwitchHappensAtTheEndOfTheFrameAndEndsTheOldScreen) {

@@ -17,7 +17,12 @@ Mark::Mark(rt::Runtime& r, Game& game, int card, int number) : GameObject(r, gam
 
 void Mark::onOverlap(rt::Instance& other) {
     if (s().flow.kenocard != 0) return;
-    if (runtime().anyOverlapping(*this, KStarMarker)) return;
+    if (runtime().anyOverlapping(*this, KStarMarker)) {
+        // A star stays as long as the screen: this mark has nothing left
+        // to test, in this frame or any other.
+        ignoreOverlaps();
+        return;
+    }
     runtime().create<Star>(game(), other.x, other.y);
 }
 

@@ -41,6 +41,10 @@ void Instance::listenOverlap(KindId k) {
     if (rt_->inOverlapPass_) rt_->listenedInPass_ = true;
 }
 
+// What was found for it stays: the pass skips a listener that listens to
+// nothing.
+void Instance::ignoreOverlaps() { overlapKinds_.reset(); }
+
 void Instance::onDraw(Canvas& c) const { drawSelf(c); }
 
 void Instance::drawSelf(Canvas& c) const {
@@ -364,7 +368,7 @@ void Runtime::overlapPass() {
             to = from + partners_.size();
         }
         for (Instance* const* b = from; b != to; ++b) {
-            if (a->destroyed_) break;
+            if (a->destroyed_ || !a->overlapKinds_.any()) break;
             if ((*b)->destroyed_) continue;
             ++handled;
             a->onOverlap(**b);

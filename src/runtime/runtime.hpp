@@ -63,6 +63,8 @@ public:
     Rect worldBox() const { return box.moved(x, y); }
     bool takesPress = false;
     void listenOverlap(KindId k);
+    // Listens to nothing more: from its next handler on, none runs.
+    void ignoreOverlaps();
     bool listensTo(KindId k) const { return overlapKinds_.test(static_cast<std::size_t>(k)); }
     bool listensToAnything() const { return overlapKinds_.any(); }
 
