@@ -42,11 +42,13 @@ struct Outcome {
 };
 
 // Starts the game with these arguments and extra environment; as the
-// unprivileged user nobody when `unprivileged` (and the test runs as root).
+// unprivileged user nobody when `unprivileged` (and the test runs as root),
+// from the copy that nobody can reach.
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
             bool unprivileged = false) {
-    return testing_support::spawn(TAMBERLO_BINARY, args, env, log, "",
-                                  [unprivileged] { return !unprivileged || testing_support::dropPrivileges(); });
+    std::string why;
+    return testing_support::spawn(unprivileged ? testing_support::gameForOthers(why) : TAMBERLO_BINARY, args, env, log,
+                                  "", [unprivileged] { return !unprivileged || testing_support::dropPrivileges(); });
 }
 
 Outcome runToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
@@ -174,7 +176,7 @@ TEST(Binary, AFileThatCannotBeReadIsKeptAndTold) {
 
 TEST(Binary, AnotherUsersFileIsKeptAndTold) {
     std::string why;
-    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    if (testing_support::gameForOthers(why).empty()) GTEST_SKIP() << why;
     TempDir data;
     testing_support::openToAll(data.path());  // nobody may make files here
     const std::string path = data.file("savedata.ini");
@@ -220,7 +222,7 @@ TEST(Binary, WhatTheFileIsStaysAndItsMoneyIsInCents) {
 
 TEST(Binary, AReadOnlyFileIsNotReplacedByAUserWhoMayNotWriteIt) {
     std::string why;
-    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    if (testing_support::gameForOthers(why).empty()) GTEST_SKIP() << why;
     TempDir data;
     testing_support::openToAll(data.path());
     const std::string path = data.file("savedata.ini");
@@ -294,7 +296,7 @@ TEST(Binary, TwoDataFoldersLinkingOneFileAreOneToTheLock) {
 
 TEST(Binary, AFolderThatCannotBeOpenedToLockItKeepsTheGameFromStarting) {
     std::string why;
-    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    if (testing_support::gameForOthers(why).empty()) GTEST_SKIP() << why;
     TempDir dir, scratch;
     testing_support::openToAll(dir.path());
     testing_support::openToAll(scratch.path());
@@ -312,12 +314,15 @@ TEST(Binary, AFolderThatCannotBeOpenedToLockItKeepsTheGameFromStarting) {
 // without one there is told where the game saves.
 TEST(Binary, WithoutHomeTheDataFolderIsTheUsersOrTheGameSaysWhereItSaves) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users";
+    std::string why;
+    const std::string game = testing_support::gameForOthers(why);
+    if (game.empty()) GTEST_SKIP() << why;
     const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=", "XDG_DATA_HOME="};
     const passwd* nobody = ::getpwuid(65534);
     if (nobody != nullptr && !fs::exists(nobody->pw_dir)) {
         TempDir scratch;
         testing_support::openToAll(scratch.path());
-        const pid_t pid = testing_support::spawn(TAMBERLO_BINARY, {}, env, scratch.file("log"), "",
+        const pid_t pid = testing_support::spawn(game, {}, env, scratch.file("log"), "",
                                                  [] { return testing_support::dropPrivileges(); });
         EXPECT_EQ(exitCode(waitFor(pid, 10)), 1);
         EXPECT_EQ(slurp(scratch.file("log")),
@@ -332,7 +337,7 @@ TEST(Binary, WithoutHomeTheDataFolderIsTheUsersOrTheGameSaysWhereItSaves) {
     std::vector<std::string> shot = env;
     shot.push_back("TAMBERLO_SCREENSHOT=" + png);
     shot.push_back("TAMBERLO_SCREENSHOT_FRAME=10");
-    const pid_t pid = testing_support::spawn(TAMBERLO_BINARY, {}, shot, scratch.file("log"), here.path(), [] {
+    const pid_t pid = testing_support::spawn(game, {}, shot, scratch.file("log"), here.path(), [] {
         return ::setgroups(0, nullptr) == 0 && ::setresgid(12345, 12345, 12345) == 0 &&
                ::setresuid(12345, 12345, 12345) == 0;
     });

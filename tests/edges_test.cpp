@@ -175,13 +175,13 @@ struct Outcome {
 // Runs the game on `data` with `limits` set in the child, until it has
 // saved frame 10 (then stops it with SIGTERM) or ended by itself.
 Outcome runWith(const std::string& data, const std::function<bool()>& limits, int seconds = 60,
-                std::vector<std::string> env = {}) {
+                std::vector<std::string> env = {}, const std::string& game = TAMBERLO_BINARY) {
     TempDir scratch;
     testing_support::openToAll(scratch.path());
     const std::string png = scratch.file("frame.png"), log = scratch.file("log");
     env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TAMBERLO_SCREENSHOT=" + png,
                            "TAMBERLO_SCREENSHOT_FRAME=10"});
-    const pid_t pid = testing_support::spawn(TAMBERLO_BINARY, {"--data-dir", data}, env, log, "", limits);
+    const pid_t pid = testing_support::spawn(game, {"--data-dir", data}, env, log, "", limits);
     Outcome r;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
@@ -258,7 +258,8 @@ TEST(Edges, TooFewDescriptorsAreRaisedOrToldBeforeAnythingStarts) {
 // own thread, and that is told once.
 TEST(Edges, WithoutThreadsTheGamePlaysAndSaves) {
     std::string why;
-    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    const std::string game = testing_support::gameForOthers(why);
+    if (game.empty()) GTEST_SKIP() << why;
     TempDir data;
     testing_support::openToAll(data.path());
     // Every process of the user counts: with none allowed, no thread can
@@ -266,7 +267,7 @@ TEST(Edges, WithoutThreadsTheGamePlaysAndSaves) {
     // The leak checker at the end of a sanitized build needs a thread too.
     const Outcome r = runWith(
         data.path(), [] { return testing_support::dropPrivileges() && limit(RLIMIT_NPROC, 0, 0)(); }, 60,
-        {"ASAN_OPTIONS=detect_leaks=0"});
+        {"ASAN_OPTIONS=detect_leaks=0"}, game);
     EXPECT_TRUE(r.reached) << r.log;
     EXPECT_EQ(exitCode(r.status), 0) << r.log;
     EXPECT_EQ(count(r.log, "tamberlo: no thread for saving (Resource temporarily unavailable); saves are written as "

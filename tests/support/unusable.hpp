@@ -36,4 +36,12 @@ bool dropPrivileges();
 // Lets every user into a test folder (they are made private).
 void openToAll(const std::string& dir);
 
+// The game for tests that run it as another user, who may not reach the
+// build tree (a clone in /root, in a private folder): its binary and its
+// pictures copied, once per test program, into a folder under /tmp that
+// every user may enter, as bin/tamberlo beside share/tamberlo, where it
+// finds them as installed. The binary's path; "" with the reason in `why`
+// where it cannot be made, no child can become nobody, or /tmp is noexec.
+std::string gameForOthers(std::string& why);
+
 }  // namespace testing_support
