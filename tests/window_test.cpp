@@ -171,24 +171,10 @@ TEST(Window, ItsMinimumSizeReachesXAndFullScreenCoversTheScreen) {
             SCOPED_TRACE(std::string(gpu ? "OpenGL tried" : "no GPU") + (fullscreen ? ", full screen" : ""));
             // In a child, which ends without the leak check of a sanitized
             // build: Mesa keeps memory to the end.
-            int pipe[2];
-            ASSERT_EQ(::pipe(pipe), 0);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(pipe[0]);
-                const std::string faults = windowFaults(display, gpu, fullscreen);
-                if (::write(pipe[1], faults.data(), faults.size()) < 0) ::_exit(2);
-                ::_exit(0);
-            }
-            ASSERT_GT(pid, 0);
-            ::close(pipe[1]);
-            std::string faults;
-            char buf[512];
-            for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;) faults.append(buf, static_cast<std::size_t>(n));
-            ::close(pipe[0]);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            int code = -1;
+            const std::string faults =
+                testing_support::fromChild([&] { return windowFaults(display, gpu, fullscreen); }, code);
+            EXPECT_EQ(code, 0);
             EXPECT_EQ(faults, "");
         }
 }
