@@ -5,13 +5,17 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -308,6 +312,36 @@ TEST(Binary, AFolderThatCannotBeOpenedToLockItKeepsTheGameFromStarting) {
     EXPECT_EQ(exitCode(waitFor(r.pid, 10)), 1);
     EXPECT_EQ(slurp(r.log), "tamberlo: cannot open the data folder " + data + " (Permission denied); not starting\n");
     EXPECT_FALSE(fs::exists(data + "/savedata.ini"));
+}
+
+// Where no copy of the game can be made that another user may run, the
+// tests that need one are skipped, and say why.
+TEST(Binary, WhereNoCopyOfTheGameForOtherUsersCanBeMadeTheReasonIsGiven) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+    struct Case {
+        const char* name;
+        unsigned long flags;
+        const char* told;
+    };
+    for (const Case& c : {Case{"writable", 0, "a copy at "}, Case{"read-only", MS_RDONLY, "cannot make a folder in "},
+                          Case{"noexec", MS_NOEXEC, " is mounted noexec"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // In a mount namespace of its own, gone with the child.
+        int code = -1;
+        const std::string told = testing_support::fromChild(
+            [&]() -> std::string {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", dir.path().c_str(), "tmpfs", c.flags, "mode=0755") != 0)
+                    return std::string("no file system of its own here: ") + std::strerror(errno);
+                const testing_support::GameCopy copy(dir.path());
+                return copy.binary().empty() ? copy.why() : "a copy at " + copy.binary();
+            },
+            code);
+        ASSERT_EQ(code, 0);
+        if (told.rfind("no file system of its own here", 0) == 0) GTEST_SKIP() << told;
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
 }
 
 // Without HOME the home folder comes from the password database; a user

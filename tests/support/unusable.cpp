@@ -89,61 +89,44 @@ int asUnprivileged(const std::function<int()>& body, std::string& why) {
 
 void openToAll(const std::string& dir) { ::chmod(dir.c_str(), 0777); }
 
-namespace {
-
-class GameCopy {
-public:
-    GameCopy() {
-        char tmpl[] = "/tmp/tamberlo-game-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr) {
-            why_ = std::string("cannot make a folder under /tmp for a copy of the game: ") + std::strerror(errno);
-            return;
-        }
-        root_ = tmpl;
-        const fs::path bin = root_ / "bin/tamberlo", assets = root_ / "share/tamberlo";
-        std::error_code ec;
-        fs::create_directories(bin.parent_path(), ec);
-        if (!ec) fs::create_directories(assets.parent_path(), ec);
-        if (!ec) fs::copy_file(TAMBERLO_BINARY, bin, ec);
-        if (!ec) fs::copy(TAMBERLO_ASSET_DIR, assets, fs::copy_options::recursive, ec);
-        if (ec) {
-            why_ = "cannot copy the game to " + root_.string() + ": " + ec.message();
-            return;
-        }
-        // Whatever the umask and the modes in the clone, all may read it.
-        for (const auto& e : fs::recursive_directory_iterator(root_))
-            ::chmod(e.path().c_str(), e.is_directory() || e.path() == bin ? 0755 : 0644);
-        ::chmod(root_.c_str(), 0755);
-
-        if (asUnprivileged([] { return 0; }, why_) != 0) return;
-        struct statvfs fsInfo {};
-        if (::statvfs(root_.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_NOEXEC) != 0) {
-            why_ = "/tmp is mounted noexec: a copy of the game there cannot be run";
-            return;
-        }
-        binary_ = bin;
+GameCopy::GameCopy(const std::string& under) {
+    std::string tmpl = under + "/tamberlo-game-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+        why_ = "cannot make a folder in " + under + " for a copy of the game: " + std::strerror(errno);
+        return;
     }
-    ~GameCopy() {
-        // Not in a child that ends with exit(): the tests go on using it.
-        std::error_code ec;
-        if (!root_.empty() && ::getpid() == owner_) fs::remove_all(root_, ec);
+    root_ = tmpl;
+    const fs::path root = root_, bin = root / "bin/tamberlo", assets = root / "share/tamberlo";
+    std::error_code ec;
+    fs::create_directories(bin.parent_path(), ec);
+    if (!ec) fs::create_directories(assets.parent_path(), ec);
+    if (!ec) fs::copy_file(TAMBERLO_BINARY, bin, ec);
+    if (!ec) fs::copy(TAMBERLO_ASSET_DIR, assets, fs::copy_options::recursive, ec);
+    if (ec) {
+        why_ = "cannot copy the game to " + root_ + ": " + ec.message();
+        return;
     }
-    GameCopy(const GameCopy&) = delete;
-    GameCopy& operator=(const GameCopy&) = delete;
+    // Whatever the umask and the modes in the clone, all may read it.
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        ::chmod(e.path().c_str(), e.is_directory() || e.path() == bin ? 0755 : 0644);
+    ::chmod(root_.c_str(), 0755);
 
-    const std::string& binary() const { return binary_; }
-    const std::string& why() const { return why_; }
+    if (asUnprivileged([] { return 0; }, why_) != 0) return;
+    struct statvfs fsInfo {};
+    if (::statvfs(root_.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_NOEXEC) != 0) {
+        why_ = under + " is mounted noexec: a copy of the game there cannot be run";
+        return;
+    }
+    binary_ = bin.string();
+}
 
-private:
-    pid_t owner_ = ::getpid();
-    fs::path root_;
-    std::string binary_, why_;
-};
-
-}  // namespace
+GameCopy::~GameCopy() {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+}
 
 std::string gameForOthers(std::string& why) {
-    static const GameCopy copy;
+    static const GameCopy copy("/tmp");
     why = copy.why();
     return copy.binary();
 }
