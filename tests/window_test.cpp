@@ -93,21 +93,24 @@ TEST(Window, TheGameCoversTheScreenWhenAskedAndEndsWithStatusZeroWhenItsWindowIs
 
         // Waits for the window to be shown (it is made hidden), lets the
         // game draw into it a while, looks at where it is and destroys it.
-        std::string id;
-        std::getline(std::istringstream(output(on + "timeout 30 xdotool search --sync --pid " + std::to_string(pid) +
-                                               " --name '^Tamberlo$'")),
-                     id);
-        std::string geometry;
-        int closed = -1;
-        if (!id.empty()) {
-            for (int i = 0; i < 300 && geometry.find("IsViewable") == std::string::npos; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                geometry = output(on + "xwininfo -id " + id);
-            }
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            geometry = output(on + "xwininfo -id " + id);
-            closed = std::system((on + "xdotool windowclose " + id).c_str());
+        // Searched for again each time: xdotool ends with an X error when a
+        // window goes while it looks.
+        const std::string search =
+            on + "xdotool search --all --pid " + std::to_string(pid) + " --name '^Tamberlo$' 2>/dev/null";
+        std::string id, geometry;
+        for (int i = 0; i < 300 && geometry.find("IsViewable") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::getline(std::istringstream(output(search)), id);
+            geometry = id.empty() ? "" : output(on + "xwininfo -id " + id + " 2>/dev/null");
         }
+        if (id.empty()) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            FAIL() << "no window of the game's\n" << slurp(log);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        geometry = output(on + "xwininfo -id " + id);
+        const int closed = std::system((on + "xdotool windowclose " + id).c_str());
 
         int status = 0;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -119,7 +122,7 @@ TEST(Window, TheGameCoversTheScreenWhenAskedAndEndsWithStatusZeroWhenItsWindowIs
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_EQ(closed, 0) << "xdotool found no window to close\n" << slurp(log);
+        ASSERT_EQ(closed, 0) << "xdotool could not close the window\n" << slurp(log);
         EXPECT_EQ(geometry.find(screen) != std::string::npos, fullscreen) << screen << " in " << geometry;
         const std::string out = slurp(log);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
