@@ -334,13 +334,18 @@ TEST(Binary, WhereNoCopyOfTheGameForOtherUsersCanBeMadeTheReasonIsGiven) {
                 if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                     ::mount("tmpfs", dir.path().c_str(), "tmpfs", c.flags, "mode=0755") != 0)
                     return std::string("no file system of its own here: ") + std::strerror(errno);
-                const testing_support::GameCopy copy(dir.path());
-                return copy.binary().empty() ? copy.why() : "a copy at " + copy.binary();
+                std::string made;
+                {
+                    const testing_support::GameCopy copy(dir.path());
+                    made = copy.binary().empty() ? copy.why() : "a copy at " + copy.binary();
+                }
+                return fs::is_empty(dir.path()) ? made : made + ", left behind";
             },
             code);
         ASSERT_EQ(code, 0);
         if (told.rfind("no file system of its own here", 0) == 0) GTEST_SKIP() << told;
         EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_EQ(told.find("left behind"), std::string::npos) << told;
     }
 }
 
