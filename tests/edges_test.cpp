@@ -3,6 +3,7 @@
 // display. What cannot be had is done without, told in one line, or ends
 // the game with one line and status 1; never a signal, never a lost save.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -349,24 +350,30 @@ TEST(Edges, OnAFileSystemWithoutLocksTheGameSaysSoOncePerFolderAndPlays) {
 
 // ---- The display gone --------------------------------------------------------
 
-// An X server of the test's own.
+// An X server of the test's own, on a display number it takes itself
+// (-displayfd: it writes the number once it accepts clients). The test
+// kills it, which leaves its socket file behind for the next server to take
+// over; numbers picked by looking for such files ran out on a machine.
 class OwnDisplay {
 public:
     OwnDisplay() {
-        for (int n = 90; n < 140 && pid_ < 0; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            name_ = ":" + std::to_string(n);
-            const pid_t pid = testing_support::spawn(
-                "/usr/bin/Xvfb", {name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {}, "/dev/null");
-            for (int i = 0; i < 250 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                pid_ = pid;
-            } else {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const pid_t pid = testing_support::spawn(
+            "/usr/bin/Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            {}, "/dev/null");
+        ::close(fds[1]);
+        pollfd ready{fds[0], POLLIN, 0};
+        std::string number;
+        char c = 0;
+        while (::poll(&ready, 1, 5000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (c == '\n' && !number.empty()) {
+            pid_ = pid;
+            name_ = ":" + number;
+        } else if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
         }
     }
     ~OwnDisplay() { end(); }
