@@ -1,7 +1,8 @@
 # make run   builds the game (Release) and starts it
 # make test  builds everything and runs every test, then runs them all again
 #            under AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes
-#            the settings file for a bounded time
+#            the settings file for a bounded time; the window tests run on an
+#            Xvfb of each run's own unless TAMBERLO_TEST_X_DISPLAY names one
 .PHONY: run test build deps bench clean test-plain test-sanitized fuzz
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
@@ -12,6 +13,7 @@ FUZZING := build/fuzz
 FUZZ_SECONDS ?= 60
 # Warnings are errors in our builds; a packager's build leaves them warnings.
 WERROR := -DTAMBERLO_WERROR=ON
+WITH_XVFB := "$(CURDIR)/scripts/with-xvfb"
 
 # Any sanitizer report ends the program with a failure; leaks count too. No
 # suppressions: the tests run SDL on its dummy drivers, which leak nothing.
@@ -33,7 +35,7 @@ test: test-plain test-sanitized fuzz
 test-plain: deps
 	@cmake -S . -B $(TESTING) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@cmake --build $(TESTING) -j $(JOBS)
-	@cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
+	@cd $(TESTING) && $(WITH_XVFB) ctest --output-on-failure -j $(JOBS)
 
 # clang: g++ 12 with the sanitizers warns falsely inside <regex>
 # (maybe-uninitialized), and warnings are errors.
@@ -41,7 +43,7 @@ test-sanitized: deps
 	@cmake -S . -B $(SANITIZED) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DTAMBERLO_SANITIZE=ON -DTAMBERLO_BENCH=OFF $(WERROR) >/dev/null
 	@cmake --build $(SANITIZED) -j $(JOBS)
-	@cd $(SANITIZED) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZED) && $(SANITIZER_ENV) $(WITH_XVFB) ctest --output-on-failure -j $(JOBS)
 
 # A fresh copy of the seed corpus each time, so the committed one stays small.
 # Exits non-zero on a crash, a leak, a sanitizer report or an input slower

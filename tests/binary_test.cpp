@@ -5,13 +5,17 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -42,11 +46,13 @@ struct Outcome {
 };
 
 // Starts the game with these arguments and extra environment; as the
-// unprivileged user nobody when `unprivileged` (and the test runs as root).
+// unprivileged user nobody when `unprivileged` (and the test runs as root),
+// from the copy that nobody can reach.
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
             bool unprivileged = false) {
-    return testing_support::spawn(TAMBERLO_BINARY, args, env, log, "",
-                                  [unprivileged] { return !unprivileged || testing_support::dropPrivileges(); });
+    std::string why;
+    return testing_support::spawn(unprivileged ? testing_support::gameForOthers(why) : TAMBERLO_BINARY, args, env, log,
+                                  "", [unprivileged] { return !unprivileged || testing_support::dropPrivileges(); });
 }
 
 Outcome runToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
@@ -174,7 +180,7 @@ TEST(Binary, AFileThatCannotBeReadIsKeptAndTold) {
 
 TEST(Binary, AnotherUsersFileIsKeptAndTold) {
     std::string why;
-    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    if (testing_support::gameForOthers(why).empty()) GTEST_SKIP() << why;
     TempDir data;
     testing_support::openToAll(data.path());  // nobody may make files here
     const std::string path = data.file("savedata.ini");
@@ -220,7 +226,7 @@ TEST(Binary, WhatTheFileIsStaysAndItsMoneyIsInCents) {
 
 TEST(Binary, AReadOnlyFileIsNotReplacedByAUserWhoMayNotWriteIt) {
     std::string why;
-    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    if (testing_support::gameForOthers(why).empty()) GTEST_SKIP() << why;
     TempDir data;
     testing_support::openToAll(data.path());
     const std::string path = data.file("savedata.ini");
@@ -294,7 +300,7 @@ TEST(Binary, TwoDataFoldersLinkingOneFileAreOneToTheLock) {
 
 TEST(Binary, AFolderThatCannotBeOpenedToLockItKeepsTheGameFromStarting) {
     std::string why;
-    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    if (testing_support::gameForOthers(why).empty()) GTEST_SKIP() << why;
     TempDir dir, scratch;
     testing_support::openToAll(dir.path());
     testing_support::openToAll(scratch.path());
@@ -308,16 +314,54 @@ TEST(Binary, AFolderThatCannotBeOpenedToLockItKeepsTheGameFromStarting) {
     EXPECT_FALSE(fs::exists(data + "/savedata.ini"));
 }
 
+// Where no copy of the game can be made that another user may run, the
+// tests that need one are skipped, and say why.
+TEST(Binary, WhereNoCopyOfTheGameForOtherUsersCanBeMadeTheReasonIsGiven) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+    struct Case {
+        const char* name;
+        unsigned long flags;
+        const char* told;
+    };
+    for (const Case& c : {Case{"writable", 0, "a copy at "}, Case{"read-only", MS_RDONLY, "cannot make a folder in "},
+                          Case{"noexec", MS_NOEXEC, " is mounted noexec"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // In a mount namespace of its own, gone with the child.
+        int code = -1;
+        const std::string told = testing_support::fromChild(
+            [&]() -> std::string {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", dir.path().c_str(), "tmpfs", c.flags, "mode=0755") != 0)
+                    return std::string("no file system of its own here: ") + std::strerror(errno);
+                std::string made;
+                {
+                    const testing_support::GameCopy copy(dir.path());
+                    made = copy.binary().empty() ? copy.why() : "a copy at " + copy.binary();
+                }
+                return fs::is_empty(dir.path()) ? made : made + ", left behind";
+            },
+            code);
+        ASSERT_EQ(code, 0);
+        if (told.rfind("no file system of its own here", 0) == 0) GTEST_SKIP() << told;
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_EQ(told.find("left behind"), std::string::npos) << told;
+    }
+}
+
 // Without HOME the home folder comes from the password database; a user
 // without one there is told where the game saves.
 TEST(Binary, WithoutHomeTheDataFolderIsTheUsersOrTheGameSaysWhereItSaves) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users";
+    std::string why;
+    const std::string game = testing_support::gameForOthers(why);
+    if (game.empty()) GTEST_SKIP() << why;
     const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=", "XDG_DATA_HOME="};
     const passwd* nobody = ::getpwuid(65534);
     if (nobody != nullptr && !fs::exists(nobody->pw_dir)) {
         TempDir scratch;
         testing_support::openToAll(scratch.path());
-        const pid_t pid = testing_support::spawn(TAMBERLO_BINARY, {}, env, scratch.file("log"), "",
+        const pid_t pid = testing_support::spawn(game, {}, env, scratch.file("log"), "",
                                                  [] { return testing_support::dropPrivileges(); });
         EXPECT_EQ(exitCode(waitFor(pid, 10)), 1);
         EXPECT_EQ(slurp(scratch.file("log")),
@@ -332,7 +376,7 @@ TEST(Binary, WithoutHomeTheDataFolderIsTheUsersOrTheGameSaysWhereItSaves) {
     std::vector<std::string> shot = env;
     shot.push_back("TAMBERLO_SCREENSHOT=" + png);
     shot.push_back("TAMBERLO_SCREENSHOT_FRAME=10");
-    const pid_t pid = testing_support::spawn(TAMBERLO_BINARY, {}, shot, scratch.file("log"), here.path(), [] {
+    const pid_t pid = testing_support::spawn(game, {}, shot, scratch.file("log"), here.path(), [] {
         return ::setgroups(0, nullptr) == 0 && ::setresgid(12345, 12345, 12345) == 0 &&
                ::setresuid(12345, 12345, 12345) == 0;
     });

@@ -3,6 +3,7 @@
 // display. What cannot be had is done without, told in one line, or ends
 // the game with one line and status 1; never a signal, never a lost save.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -175,13 +176,13 @@ struct Outcome {
 // Runs the game on `data` with `limits` set in the child, until it has
 // saved frame 10 (then stops it with SIGTERM) or ended by itself.
 Outcome runWith(const std::string& data, const std::function<bool()>& limits, int seconds = 60,
-                std::vector<std::string> env = {}) {
+                std::vector<std::string> env = {}, const std::string& game = TAMBERLO_BINARY) {
     TempDir scratch;
     testing_support::openToAll(scratch.path());
     const std::string png = scratch.file("frame.png"), log = scratch.file("log");
     env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TAMBERLO_SCREENSHOT=" + png,
                            "TAMBERLO_SCREENSHOT_FRAME=10"});
-    const pid_t pid = testing_support::spawn(TAMBERLO_BINARY, {"--data-dir", data}, env, log, "", limits);
+    const pid_t pid = testing_support::spawn(game, {"--data-dir", data}, env, log, "", limits);
     Outcome r;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
@@ -258,7 +259,8 @@ TEST(Edges, TooFewDescriptorsAreRaisedOrToldBeforeAnythingStarts) {
 // own thread, and that is told once.
 TEST(Edges, WithoutThreadsTheGamePlaysAndSaves) {
     std::string why;
-    if (testing_support::asUnprivileged([] { return 0; }, why) != 0) GTEST_SKIP() << why;
+    const std::string game = testing_support::gameForOthers(why);
+    if (game.empty()) GTEST_SKIP() << why;
     TempDir data;
     testing_support::openToAll(data.path());
     // Every process of the user counts: with none allowed, no thread can
@@ -266,7 +268,7 @@ TEST(Edges, WithoutThreadsTheGamePlaysAndSaves) {
     // The leak checker at the end of a sanitized build needs a thread too.
     const Outcome r = runWith(
         data.path(), [] { return testing_support::dropPrivileges() && limit(RLIMIT_NPROC, 0, 0)(); }, 60,
-        {"ASAN_OPTIONS=detect_leaks=0"});
+        {"ASAN_OPTIONS=detect_leaks=0"}, game);
     EXPECT_TRUE(r.reached) << r.log;
     EXPECT_EQ(exitCode(r.status), 0) << r.log;
     EXPECT_EQ(count(r.log, "tamberlo: no thread for saving (Resource temporarily unavailable); saves are written as "
@@ -351,24 +353,30 @@ TEST(Edges, OnAFileSystemWithoutLocksTheGameSaysSoOncePerFolderAndPlays) {
 
 // ---- The display gone --------------------------------------------------------
 
-// An X server of the test's own.
+// An X server of the test's own, on a display number it takes itself
+// (-displayfd: it writes the number once it accepts clients). The test
+// kills it, which leaves its socket file behind for the next server to take
+// over; numbers picked by looking for such files ran out on a machine.
 class OwnDisplay {
 public:
     OwnDisplay() {
-        for (int n = 90; n < 140 && pid_ < 0; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            name_ = ":" + std::to_string(n);
-            const pid_t pid = testing_support::spawn(
-                "/usr/bin/Xvfb", {name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {}, "/dev/null");
-            for (int i = 0; i < 250 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                pid_ = pid;
-            } else {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const pid_t pid = testing_support::spawn(
+            "/usr/bin/Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            {}, "/dev/null");
+        ::close(fds[1]);
+        pollfd ready{fds[0], POLLIN, 0};
+        std::string number;
+        char c = 0;
+        while (::poll(&ready, 1, 5000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (c == '\n' && !number.empty()) {
+            pid_ = pid;
+            name_ = ":" + number;
+        } else if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
         }
     }
     ~OwnDisplay() { end(); }

@@ -1,9 +1,10 @@
-// Real X windows. The real program in one that something else destroys (a
-// window manager, `xdotool windowclose`): the game ends cleanly, status 0.
-// And the back end's windows as X sees them: their size hints, and full
-// screen without a window manager. They need an X server without a window
-// manager: TAMBERLO_TEST_X_DISPLAY names one (an Xvfb, say), and xdotool,
-// xprop and xwininfo must be installed; without them the tests are skipped.
+// Real X windows. The real program in one, plain and with --fullscreen,
+// and that window destroyed by something else (a window manager, `xdotool
+// windowclose`): the game ends cleanly, status 0. And the back end's windows
+// as X sees them: their size hints, and full screen. They need an X server
+// without a window manager, named in TAMBERLO_TEST_X_DISPLAY (make test
+// starts an Xvfb for them, scripts/with-xvfb); without one they are skipped.
+// xdotool, xprop and xwininfo must be there (scripts/install-deps).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,7 +12,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -39,51 +42,92 @@ std::string output(const std::string& command) {
     return out;
 }
 
-TEST(Window, DestroyedFromOutsideTheGameEndsWithStatusZero) {
+// The display named for the tests, or nullptr.
+const char* xDisplay() {
     const char* display = std::getenv("TAMBERLO_TEST_X_DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display named in TAMBERLO_TEST_X_DISPLAY";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    return display != nullptr && *display != '\0' ? display : nullptr;
+}
 
-    TempDir dir;
-    const std::string log = dir.file("log");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        FILE* f = std::fopen(log.c_str(), "w");
-        if (f != nullptr) {
-            ::dup2(::fileno(f), 1);
-            ::dup2(::fileno(f), 2);
+// "" when every tool is installed, else what is missing.
+std::string missing(std::initializer_list<const char*> tools) {
+    std::string out;
+    for (const char* tool : tools)
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
+            out += std::string(tool) + " is not installed (scripts/install-deps installs it)\n";
+    return out;
+}
+
+TEST(Window, TheGameCoversTheScreenWhenAskedAndEndsWithStatusZeroWhenItsWindowIsDestroyed) {
+    const char* display = xDisplay();
+    if (display == nullptr) GTEST_SKIP() << "no X display named in TAMBERLO_TEST_X_DISPLAY";
+    ASSERT_EQ(missing({"xdotool", "xwininfo"}), "");
+    const std::string on = "DISPLAY='" + std::string(display) + "' ";
+    int width = 0, height = 0;
+    std::istringstream(output(on + "xdotool getdisplaygeometry")) >> width >> height;
+    ASSERT_GT(width, 0);
+    const std::string screen = "-geometry " + std::to_string(width) + "x" + std::to_string(height) + "+0+0";
+
+    for (const bool fullscreen : {false, true}) {
+        SCOPED_TRACE(fullscreen ? "--fullscreen" : "no option");
+        TempDir dir;
+        const std::string log = dir.file("log");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            FILE* f = std::fopen(log.c_str(), "w");
+            if (f != nullptr) {
+                ::dup2(::fileno(f), 1);
+                ::dup2(::fileno(f), 2);
+            }
+            ::unsetenv("SDL_VIDEODRIVER");  // a real window, as a player gets it
+            // A sanitized build: the X, GL and D-Bus libraries behind a real
+            // window keep some memory to the end, however the game ends; the
+            // dummy-driver tests go on checking the game's own.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+            ::setenv("DISPLAY", display, 1);
+            ::execl(TAMBERLO_BINARY, TAMBERLO_BINARY, "--data-dir", dir.path().c_str(),
+                    fullscreen ? "--fullscreen" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
+            ::_exit(127);
         }
-        ::unsetenv("SDL_VIDEODRIVER");  // a real window, as a player gets it
-        // A sanitized build: the X, GL and D-Bus libraries behind a real
-        // window keep some memory to the end, however the game ends; the
-        // dummy-driver tests go on checking the game's own.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
-        ::setenv("DISPLAY", display, 1);
-        ::execl(TAMBERLO_BINARY, TAMBERLO_BINARY, "--data-dir", dir.path().c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ASSERT_GT(pid, 0);
+        ASSERT_GT(pid, 0);
 
-    // Waits for the window, lets the game draw into it a while, destroys it.
-    const std::string close = "DISPLAY='" + std::string(display) + "' timeout 30 xdotool search --sync --pid " +
-                              std::to_string(pid) + " --name '^Tamberlo$' sleep 1 windowclose";
-    const int closed = std::system(close.c_str());
-
-    int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (::waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > end) {
+        // Waits for the window to be shown (it is made hidden), lets the
+        // game draw into it a while, looks at where it is and destroys it.
+        // Searched for again each time: xdotool ends with an X error when a
+        // window goes while it looks.
+        const std::string search =
+            on + "xdotool search --all --pid " + std::to_string(pid) + " --name '^Tamberlo$' 2>/dev/null";
+        std::string id, geometry;
+        for (int i = 0; i < 300 && geometry.find("IsViewable") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::getline(std::istringstream(output(search)), id);
+            geometry = id.empty() ? "" : output(on + "xwininfo -id " + id + " 2>/dev/null");
+        }
+        if (id.empty()) {
             ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            FAIL() << "the game went on without its window\n" << slurp(log);
+            ::waitpid(pid, nullptr, 0);
+            FAIL() << "no window of the game's\n" << slurp(log);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        geometry = output(on + "xwininfo -id " + id);
+        const int closed = std::system((on + "xdotool windowclose " + id).c_str());
+
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                FAIL() << "the game went on without its window\n" << slurp(log);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(closed, 0) << "xdotool could not close the window\n" << slurp(log);
+        EXPECT_EQ(geometry.find(screen) != std::string::npos, fullscreen) << screen << " in " << geometry;
+        const std::string out = slurp(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
     }
-    ASSERT_EQ(closed, 0) << "xdotool found no window to close\n" << slurp(log);
-    const std::string out = slurp(log);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
 }
 
 // What X holds of a back end's window, in `display`: the faults found, or "".
@@ -122,33 +166,18 @@ std::string windowFaults(const char* display, bool gpu, bool fullscreen) {
 }
 
 TEST(Window, ItsMinimumSizeReachesXAndFullScreenCoversTheScreen) {
-    const char* display = std::getenv("TAMBERLO_TEST_X_DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display named in TAMBERLO_TEST_X_DISPLAY";
-    if (std::system("command -v xprop >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no xprop or xwininfo";
+    const char* display = xDisplay();
+    if (display == nullptr) GTEST_SKIP() << "no X display named in TAMBERLO_TEST_X_DISPLAY";
+    ASSERT_EQ(missing({"xprop", "xwininfo"}), "");
     for (const bool gpu : {false, true})
         for (const bool fullscreen : {false, true}) {
             SCOPED_TRACE(std::string(gpu ? "OpenGL tried" : "no GPU") + (fullscreen ? ", full screen" : ""));
             // In a child, which ends without the leak check of a sanitized
             // build: Mesa keeps memory to the end.
-            int pipe[2];
-            ASSERT_EQ(::pipe(pipe), 0);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(pipe[0]);
-                const std::string faults = windowFaults(display, gpu, fullscreen);
-                if (::write(pipe[1], faults.data(), faults.size()) < 0) ::_exit(2);
-                ::_exit(0);
-            }
-            ASSERT_GT(pid, 0);
-            ::close(pipe[1]);
-            std::string faults;
-            char buf[512];
-            for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;) faults.append(buf, static_cast<std::size_t>(n));
-            ::close(pipe[0]);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            int code = -1;
+            const std::string faults =
+                testing_support::fromChild([&] { return windowFaults(display, gpu, fullscreen); }, code);
+            EXPECT_EQ(code, 0);
             EXPECT_EQ(faults, "");
         }
 }

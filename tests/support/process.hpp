@@ -22,6 +22,11 @@ int waitFor(pid_t pid, int seconds);
 // The exit status, or 128 + the signal that ended it.
 int exitCode(int status);
 
+// What `body` returns, run in a child process that then ends with _exit:
+// no static destructors, no leak check of a sanitized build. The child's
+// exit code (2 where what it returned could not be passed on) in `code`.
+std::string fromChild(const std::function<std::string()>& body, int& code);
+
 // The whole file, or "" when there is none.
 std::string slurp(const std::string& path);
 // Makes or replaces the file with exactly `text`.

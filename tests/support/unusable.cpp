@@ -1,7 +1,9 @@
 #include "support/unusable.hpp"
 
 #include <grp.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,5 +88,47 @@ int asUnprivileged(const std::function<int()>& body, std::string& why) {
 }
 
 void openToAll(const std::string& dir) { ::chmod(dir.c_str(), 0777); }
+
+GameCopy::GameCopy(const std::string& under) {
+    std::string tmpl = under + "/tamberlo-game-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+        why_ = "cannot make a folder in " + under + " for a copy of the game: " + std::strerror(errno);
+        return;
+    }
+    root_ = tmpl;
+    const fs::path root = root_, bin = root / "bin/tamberlo", assets = root / "share/tamberlo";
+    std::error_code ec;
+    fs::create_directories(bin.parent_path(), ec);
+    if (!ec) fs::create_directories(assets.parent_path(), ec);
+    if (!ec) fs::copy_file(TAMBERLO_BINARY, bin, ec);
+    if (!ec) fs::copy(TAMBERLO_ASSET_DIR, assets, fs::copy_options::recursive, ec);
+    if (ec) {
+        why_ = "cannot copy the game to " + root_ + ": " + ec.message();
+        return;
+    }
+    // Whatever the umask and the modes in the clone, all may read it.
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        ::chmod(e.path().c_str(), e.is_directory() || e.path() == bin ? 0755 : 0644);
+    ::chmod(root_.c_str(), 0755);
+
+    if (asUnprivileged([] { return 0; }, why_) != 0) return;
+    struct statvfs fsInfo {};
+    if (::statvfs(root_.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_NOEXEC) != 0) {
+        why_ = under + " is mounted noexec: a copy of the game there cannot be run";
+        return;
+    }
+    binary_ = bin.string();
+}
+
+GameCopy::~GameCopy() {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+}
+
+std::string gameForOthers(std::string& why) {
+    static const GameCopy copy("/tmp");
+    why = copy.why();
+    return copy.binary();
+}
 
 }  // namespace testing_support

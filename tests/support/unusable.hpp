@@ -36,4 +36,29 @@ bool dropPrivileges();
 // Lets every user into a test folder (they are made private).
 void openToAll(const std::string& dir);
 
+// The game's binary and pictures copied into a fresh folder in `under`
+// that every user may enter, as bin/tamberlo beside share/tamberlo, where
+// it finds them as installed; removed with it.
+class GameCopy {
+public:
+    explicit GameCopy(const std::string& under);
+    ~GameCopy();
+    GameCopy(const GameCopy&) = delete;
+    GameCopy& operator=(const GameCopy&) = delete;
+
+    // The binary's path; "" where none could be made there that another
+    // user can run (no child can become nobody, a file system mounted
+    // noexec), with the reason in why().
+    const std::string& binary() const { return binary_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string root_, binary_, why_;
+};
+
+// The copy of the game for tests that run it as another user, who may not
+// reach the build tree (a clone in /root or in a private folder): made once
+// per test program under /tmp. Its path, or "" with the reason in `why`.
+std::string gameForOthers(std::string& why);
+
 }  // namespace testing_support
