@@ -42,6 +42,12 @@ std::string dollars(Cents c) {
     return buf;
 }
 
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 int tempFiles(const std::string& dir) {
     int n = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -438,9 +444,9 @@ TEST(FailedWrites, GameGoesOnToldOnceAKindAndTheNextGoodWriteCatchesTheFileUp) {
 
 // Each system call of a save, made to fail as a disk or a file system
 // would: the save fails, it is told once however often it fails, the old
-// file stays as it was and no temporary file is left. A short write is no
-// failure; a folder that cannot be synced leaves the new file in place,
-// unsure to last.
+// file stays as it was and no temporary file or descriptor is left. A
+// short or interrupted write is no failure; a folder that cannot be synced
+// leaves the new file in place, unsure to last.
 TEST(FailedWrites, EachSystemCallOfASaveThatFailsIsToldOnceAndLeavesTheFileAsItWas) {
     auto fails = [](int err) {
         return [err](auto...) {
@@ -476,7 +482,19 @@ TEST(FailedWrites, EachSystemCallOfASaveThatFailsIsToldOnceAndLeavesTheFileAsItW
          std::strerror(EIO), false},
         {"fsync", [&](Calls& c) { c.fsync = fails(EIO); }, std::strerror(EIO), false},
         {"fsync, over quota", [&](Calls& c) { c.fsync = fails(EDQUOT); }, std::strerror(EDQUOT), false},
-        {"close", [&](Calls& c) { c.close = fails(EIO); }, std::strerror(EIO), false},
+        {"write, interrupted", [&](Calls& c) {
+             c.write = [&](int fd, const void* d, std::size_t n) -> ssize_t {
+                 if (++calls % 2 == 1) return fails(EINTR)();
+                 return real.write(fd, d, n);
+             };
+         }, "", true},
+        // As on Linux, the descriptor is gone all the same.
+        {"close", [&](Calls& c) {
+             c.close = [&](int fd) {
+                 real.close(fd);
+                 return fails(EIO)();
+             };
+         }, std::strerror(EIO), false},
         {"rename", [&](Calls& c) { c.rename = fails(EBUSY); }, std::strerror(EBUSY), false},
         {"fsync of the folder", [&](Calls& c) { c.syncFolder = fails(EIO); }, std::strerror(EIO), true},
         {"stat of the file", [&](Calls& c) { c.stat = fails(EIO); }, std::strerror(EIO), false},
@@ -492,13 +510,15 @@ TEST(FailedWrites, EachSystemCallOfASaveThatFailsIsToldOnceAndLeavesTheFileAsItW
         TempDir dir;
         const std::string path = dir.file("savedata.ini");
         spit(path, before);
+        const int descriptors = openDescriptors();
         if (c.othersFile) {
             if (::geteuid() != 0) continue;  // only root makes a file another's
             ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
         }
         auto store = std::make_unique<rt::FileIniStore>(path);
         rt::FileIniStore& ini = *store;
-        tamberlo::Settings settings(std::move(store));
+        auto settingsOf = std::make_unique<tamberlo::Settings>(std::move(store));
+        tamberlo::Settings& settings = *settingsOf;
         std::vector<std::string> told;
         settings.tell = [&](const std::string& line) { told.push_back(line); };
         GameState s;
@@ -522,6 +542,8 @@ TEST(FailedWrites, EachSystemCallOfASaveThatFailsIsToldOnceAndLeavesTheFileAsItW
         }
         EXPECT_EQ(slurp(path), c.replaced ? after : before);
         EXPECT_EQ(tempFiles(dir.path()), 0);
+        settingsOf.reset();
+        EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor left open";
     }
 }
 

@@ -2,6 +2,7 @@
 // during a save, threads, memory, the file-size and descriptor limits, the
 // display. What cannot be had is done without, told in one line, or ends
 // the game with one line and status 1; never a signal, never a lost save.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -227,6 +228,29 @@ TEST(Edges, ASavePastTheFileSizeLimitIsToldAndLeavesNothingBehind) {
     EXPECT_EQ(temporaries(data.path()), 0);
 }
 
+// Caught rather than ignored: a program the game starts, the browser, dies
+// of a file too large as it would anywhere.
+TEST(Edges, AProgramTheGameStartsKeepsTheDefaultForAFileTooLarge) {
+    TempDir dir;
+    const std::string out = dir.file("status");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rt::fitLimits(0);
+        struct sigaction now {};
+        ::sigaction(SIGXFSZ, nullptr, &now);
+        if (now.sa_handler == SIG_DFL) ::_exit(2);  // the game's own write would end it
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::execlp("grep", "grep", "^SigIgn:", "/proc/self/status", static_cast<char*>(nullptr));
+        ::_exit(3);
+    }
+    EXPECT_EQ(exitCode(waitFor(pid, 20)), 0);
+    const std::string line = slurp(out);
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
+}
+
 // The game needs so many descriptors: below that, where the hard limit
 // allows, it raises its own; where not, it says so and does not start. At
 // the limit it plays and saves.
@@ -256,26 +280,42 @@ TEST(Edges, TooFewDescriptorsAreRaisedOrToldBeforeAnythingStarts) {
 }
 
 // Without a thread to be had the game plays on: saves are written on its
-// own thread, and that is told once.
+// own thread, and that is told once; a save that fails is told as ever.
 TEST(Edges, WithoutThreadsTheGamePlaysAndSaves) {
     std::string why;
     const std::string game = testing_support::gameForOthers(why);
     if (game.empty()) GTEST_SKIP() << why;
-    TempDir data;
-    testing_support::openToAll(data.path());
-    // Every process of the user counts: with none allowed, no thread can
-    // be made; the game itself is already there.
-    // The leak checker at the end of a sanitized build needs a thread too.
-    const Outcome r = runWith(
-        data.path(), [] { return testing_support::dropPrivileges() && limit(RLIMIT_NPROC, 0, 0)(); }, 60,
-        {"ASAN_OPTIONS=detect_leaks=0"}, game);
-    EXPECT_TRUE(r.reached) << r.log;
-    EXPECT_EQ(exitCode(r.status), 0) << r.log;
-    EXPECT_EQ(count(r.log, "tamberlo: no thread for saving (Resource temporarily unavailable); saves are written as "
-                           "the game plays\n"),
-              1)
-        << r.log;
-    EXPECT_NE(slurp(data.file("savedata.ini")).find("credit=5000.00"), std::string::npos);
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "a read-only file" : "no file");
+        TempDir data;
+        testing_support::openToAll(data.path());
+        const std::string path = data.file("savedata.ini");
+        const std::string frozen = "[other]\nx=1\n";
+        if (readOnly) {
+            spit(path, frozen);
+            ::chmod(path.c_str(), 0444);
+        }
+        // Every process of the user counts: with none allowed, no thread can
+        // be made; the game itself is already there.
+        // The leak checker at the end of a sanitized build needs a thread too.
+        const Outcome r = runWith(
+            data.path(), [] { return testing_support::dropPrivileges() && limit(RLIMIT_NPROC, 0, 0)(); }, 60,
+            {"ASAN_OPTIONS=detect_leaks=0"}, game);
+        EXPECT_TRUE(r.reached) << r.log;
+        EXPECT_EQ(exitCode(r.status), 0) << r.log;
+        EXPECT_EQ(count(r.log, "tamberlo: no thread for saving (Resource temporarily unavailable); saves are written "
+                               "as the game plays\n"),
+                  1)
+            << r.log;
+        if (readOnly) {
+            EXPECT_EQ(count(r.log, "tamberlo: cannot save " + path + " (Permission denied); progress is not being saved\n"),
+                      1)
+                << r.log;
+            EXPECT_EQ(slurp(path), frozen);
+        } else {
+            EXPECT_NE(slurp(path).find("credit=5000.00"), std::string::npos);
+        }
+    }
 }
 
 // Under any limit on its address space, the game plays, leaving out with
@@ -322,14 +362,17 @@ TEST(Edges, UnderAnyLimitOnItsAddressSpaceTheGameNeverDiesOfASignal) {
 TEST(Edges, UnderALimitOnTheAddressSpacePicturesAreMadeOnOneThread) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: always one thread";
     EXPECT_GT(rt::svgStrips(1440, 900), 1);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit l{rlim_t{8} << 30, rlim_t{8} << 30};
-        ::_exit(::setrlimit(RLIMIT_AS, &l) == 0 && rt::svgStrips(1440, 900) == 1 ? 0 : 1);
+    // The soft limit is the one that holds, with the hard one or without.
+    for (const rlim_t hard : {rlim_t{8} << 30, RLIM_INFINITY}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlimit l{rlim_t{8} << 30, hard};
+            ::_exit(::setrlimit(RLIMIT_AS, &l) == 0 && rt::svgStrips(1440, 900) == 1 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_EQ(exitCode(status), 0) << hard;
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_EQ(exitCode(status), 0);
 }
 
 // On a file system without locks the game says so once and plays; a

@@ -2,13 +2,16 @@
 // must not write over, links, owners and modes, the memory a load takes,
 // failed and interrupted writes, the lock.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -37,14 +40,19 @@ struct StoreOn {
     rt::FileIniStore ini;
 };
 
+// So does a file whose folder is not there, or is a file.
 TEST(IniStore, MissingFileReadsAsDefaults) {
     TempDir dir;
-    rt::FileIniStore ini(dir.file("savedata.ini"));
-    ini.open();
-    EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 0);
-    EXPECT_EQ(ini.readNumber("fakemoney", "credit", 7), 7);
-    EXPECT_TRUE(ini.save());  // nothing written, nothing created
-    EXPECT_FALSE(std::ifstream(dir.file("savedata.ini")).good());
+    spit(dir.file("plain"), "x");
+    for (const std::string& path : {dir.file("savedata.ini"), dir.file("gone/savedata.ini"), dir.file("plain/savedata.ini")}) {
+        SCOPED_TRACE(path);
+        rt::FileIniStore ini(path);
+        EXPECT_TRUE(ini.open()) << ini.fault().reason;
+        EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 0);
+        EXPECT_EQ(ini.readNumber("fakemoney", "credit", 7), 7);
+        EXPECT_TRUE(ini.save());  // nothing written, nothing created
+        EXPECT_FALSE(std::ifstream(path).good());
+    }
 }
 
 TEST(IniStore, MoneyRoundTripsToTheCent) {
@@ -163,6 +171,9 @@ TEST(IniStore, KeysAreFoundAsTheFileHasThemWhetherTheCallersOwnOrNot) {
          "top=4\n[other]\ndenom=9\n[prefs]\ndenom=10\ntheme=3\n"},
         {"a section the file lacks", "[other]\nnote=1\n", {{"prefs", "denom", -1}},
          "top=4\n[other]\nnote=1\n\n[prefs]\ndenom=10\ntheme=3\n"},
+        {"lines that are neither header nor key", "[prefs]\ndenom=5\n[broken\nx]\ntheme=6\nnote\nmusic=2\n",
+         {{"prefs", "denom", 5}, {"prefs", "theme", 6}, {"prefs", "music", 2}},
+         "top=4\n[prefs]\ndenom=10\n[broken\nx]\ntheme=3\nnote\nmusic=2\n"},
         {"a byte-order mark and CR LF", "\xEF\xBB\xBF[prefs]\r\ndenom=5\r\n", {{"prefs", "denom", 5}},
          "\xEF\xBB\xBFtop=4\r\n[prefs]\r\ndenom=10\r\ntheme=3\r\n"},
     };
@@ -267,16 +278,29 @@ TEST(IniStore, OldTemporariesOfAKilledWriterAreSweptYoungOnesKept) {
     spit(path + ".tmp-old123", "[prefs]\nden");
     spit(path + ".tmp-new456", "[prefs]\nde");
     spit(dir.file("other.tmp-old789"), "x");  // not ours
+    spit(path + ".bak", "x");                // nor this
+    ASSERT_EQ(::mkfifo((path + ".tmp-pipe12").c_str(), 0600), 0);
+    spit(dir.file("target"), "x");
+    fs::create_symlink(dir.file("target"), path + ".tmp-link12");
     namespace fs = std::filesystem;
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
-    fs::last_write_time(path + ".tmp-old123", old);
-    fs::last_write_time(dir.file("other.tmp-old789"), old);
+    for (const std::string& f : {path, path + ".tmp-old123", dir.file("other.tmp-old789"), path + ".bak",
+                                 path + ".tmp-pipe12", dir.file("target")})
+        fs::last_write_time(f, old);
+    const timespec then[2] = {{::time(nullptr) - 300, 0}, {::time(nullptr) - 300, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (path + ".tmp-link12").c_str(), then, AT_SYMLINK_NOFOLLOW), 0);
     rt::FileIniStore ini(path);
     ini.open();
     EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 5);
     EXPECT_FALSE(fs::exists(path + ".tmp-old123"));
     EXPECT_TRUE(fs::exists(path + ".tmp-new456"));
     EXPECT_TRUE(fs::exists(dir.file("other.tmp-old789")));
+    // Only the writer's own files go: not the file itself, nor what is not
+    // a file.
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(path + ".bak"));
+    EXPECT_TRUE(fs::is_fifo(path + ".tmp-pipe12"));
+    EXPECT_TRUE(fs::is_symlink(path + ".tmp-link12"));
 }
 
 int files(const std::string& dir) {
@@ -382,24 +406,29 @@ TEST(IniStore, AnotherUsersFileAReadOnlyFileAndOneWhoseOwnerCannotBeKeptAreNever
     EXPECT_EQ(files(dir.path()), 0);
 }
 
-// The same user's file saved by root stays the user's; a new file is made
-// as any program makes one, 0666 less the umask.
+// The same user's file saved by root stays the user's, and root's file of
+// another group stays that group's; a new file is made as any program
+// makes one, 0666 less the umask.
 TEST(IniStore, ASaveKeepsOwnerGroupAndModeAndANewFileFollowsTheUmask) {
     TempDir dir;
     const std::string path = dir.file("s.ini");
-    spit(path, "[prefs]\ndenom=5\n");
-    if (::chown(path.c_str(), 12345, 12346) != 0) GTEST_SKIP() << "only root gives a file away: " << std::strerror(errno);
-    ::chmod(path.c_str(), 0640);
-    rt::FileIniStore ini(path);
-    ASSERT_TRUE(ini.open());
-    ini.writeNumber("prefs", "denom", 10);
-    ASSERT_TRUE(ini.save());
     struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 12345u);
-    EXPECT_EQ(st.st_gid, 12346u);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(slurp(path), "[prefs]\ndenom=10\n");
+    for (const auto& [owner, group] : {std::pair<uid_t, gid_t>{12345, 12346}, std::pair<uid_t, gid_t>{::geteuid(), 12346}}) {
+        SCOPED_TRACE(std::to_string(owner) + ":" + std::to_string(group));
+        spit(path, "[prefs]\ndenom=5\n");
+        if (::chown(path.c_str(), owner, group) != 0)
+            GTEST_SKIP() << "only root gives a file away: " << std::strerror(errno);
+        ::chmod(path.c_str(), 0640);
+        rt::FileIniStore ini(path);
+        ASSERT_TRUE(ini.open());
+        ini.writeNumber("prefs", "denom", 10);
+        ASSERT_TRUE(ini.save());
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, owner);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(slurp(path), "[prefs]\ndenom=10\n");
+    }
 
     for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
         const std::string made = dir.file("new" + std::to_string(mask) + ".ini");
@@ -596,6 +625,71 @@ std::string times(const std::string& part, std::size_t n) {
 
 // A file that grows while it is read is read to the limit and no further:
 // grown to exactly the limit it is read, a byte more is refused.
+// A read or write interrupted by a signal is made again: neither a load
+// nor a save fails for it.
+TEST(IniStore, InterruptedReadsAndWritesAreMadeAgain) {
+    StoreOn file("[prefs]\ndenom=5\ntheme=2\n");
+    int calls = 0;
+    auto interrupted = [&] {
+        errno = EINTR;
+        return ++calls % 2 == 1;
+    };
+    file.ini.calls.read = [&](int fd, void* data, std::size_t n) -> ssize_t {
+        return interrupted() ? -1 : ::read(fd, data, std::min<std::size_t>(n, 3));
+    };
+    file.ini.calls.write = [&](int fd, const void* data, std::size_t n) -> ssize_t {
+        return interrupted() ? -1 : ::write(fd, data, std::min<std::size_t>(n, 3));
+    };
+    ASSERT_TRUE(file.ini.open()) << file.ini.fault().reason;
+    EXPECT_EQ(file.ini.readNumber("prefs", "denom", 0), 5);
+    EXPECT_EQ(file.ini.readNumber("prefs", "theme", 0), 2);
+    file.ini.writeNumber("prefs", "denom", 10);
+    ASSERT_TRUE(file.ini.save()) << file.ini.fault().reason;
+    EXPECT_EQ(slurp(file.path), "[prefs]\ndenom=10\ntheme=2\n");
+    EXPECT_GT(calls, 20);
+}
+
+// Another writer's file at the name of the temporary, made between the
+// choice of the name and its creation: it is left as it was, and the save
+// lands whole under another name.
+TEST(IniStore, AFileMadeAtTheNameOfTheTemporaryIsNeverWrittenInto) {
+    StoreOn file("[prefs]\ndenom=5\n");
+    ASSERT_TRUE(file.ini.open());
+    const std::string theirs(4096, 'x');
+    std::string taken;
+    const rt::FileCalls real;
+    file.ini.calls.create = [&](int dir, const char* name, int flags, mode_t mode) {
+        if (taken.empty()) {
+            taken = file.dir.file(name);
+            spit(taken, theirs);
+        }
+        return real.create(dir, name, flags, mode);
+    };
+    file.ini.writeNumber("prefs", "denom", 10);
+    ASSERT_TRUE(file.ini.save()) << file.ini.fault().reason;
+    EXPECT_EQ(slurp(file.path), "[prefs]\ndenom=10\n");
+    EXPECT_EQ(slurp(taken), theirs);
+}
+
+// A store handed a folder it cannot keep (no descriptor to be had) reads
+// and writes nothing: never the folder at the path instead, which may be
+// another by now.
+TEST(IniStore, AStoreWhoseFolderCannotBeKeptNeverGoesByThePath) {
+    TempDir dir;
+    const std::string path = dir.file("s.ini");
+    spit(path, "[prefs]\ndenom=5\n");
+    const int closed = rt::openFolder(dir.path());
+    ASSERT_GE(closed, 0);
+    ::close(closed);
+    rt::FileIniStore ini(path, closed);
+    EXPECT_FALSE(ini.open());
+    EXPECT_EQ(ini.fault().reason, std::strerror(EBADF));
+    EXPECT_EQ(ini.readNumber("prefs", "denom", 0), 0);
+    ini.writeNumber("prefs", "denom", 10);
+    EXPECT_FALSE(ini.save());
+    EXPECT_EQ(slurp(path), "[prefs]\ndenom=5\n");
+}
+
 TEST(IniStore, AFileThatGrowsWhileItIsReadStopsAtTheLimit) {
     constexpr auto kLimit = static_cast<std::size_t>(rt::FileIniStore::kMaxFileSize);
     for (const std::size_t grown : {1u, 2u}) {
@@ -708,6 +802,9 @@ TEST(FolderLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
     EXPECT_FALSE(second.holds(data));
     first.reset();
     EXPECT_EQ(second.take(data), rt::FolderLock::Taken);
+    // A lock taken on another folder lets go of the one it held.
+    EXPECT_EQ(second.take(dir.path()), rt::FolderLock::Taken);
+    EXPECT_EQ(rt::FolderLock().take(data), rt::FolderLock::Taken);
 
     // What cannot be opened as a folder cannot be locked.
     spit(dir.file("plain"), "x");
@@ -759,6 +856,25 @@ TEST(FolderLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
 // Saves go only into the folder that is locked. Moved away, with another in
 // its place, its path may now be a second copy's, whose file stays as it
 // is; back in its place, it is saved into again.
+// A folder is known by its file system and its number there: the roots of
+// two file systems often share a number.
+TEST(FolderLock, AFolderOfAnotherFileSystemWithTheSameNumberIsAnother) {
+    const char* roots[] = {"/proc", "/sys", "/dev", "/dev/shm", "/dev/pts", "/sys/fs/cgroup", "/run"};
+    for (const char* a : roots) {
+        for (const char* b : roots) {
+            struct stat sa {}, sb {};
+            if (::stat(a, &sa) != 0 || ::stat(b, &sb) != 0 || sa.st_ino != sb.st_ino || sa.st_dev == sb.st_dev) continue;
+            rt::FolderLock lock;
+            const auto got = lock.take(a);
+            if (got != rt::FolderLock::Taken && got != rt::FolderLock::Unsupported) continue;
+            EXPECT_TRUE(lock.is(a));
+            EXPECT_FALSE(lock.is(b)) << a << " and " << b;
+            return;
+        }
+    }
+    GTEST_SKIP() << "no two folders here that may be locked share a number on two file systems";
+}
+
 TEST(FolderLock, SavesGoOnlyIntoTheFolderThatIsLocked) {
     TempDir dir;
     const std::string data = dir.file("data"), moved = dir.file("moved");

@@ -360,6 +360,52 @@ TEST(Runtime, PairsFoundByPointFollowWhatComesGoesAndMoves) {
     }
 }
 
+// Asked outside the pass, it looks again: what the pass found may be gone
+// by then, and its memory with it.
+TEST(Runtime, AnyOverlappingOutsideThePassLooksAgain) {
+    World w;
+    Probe* o = nullptr;
+    std::vector<std::string> answers;
+    w.runtime.addScreen(0, [&](rt::Runtime& r) {
+        Probe& asker = boxed(r, "asker", 100, 100);
+        asker.listenOverlap(kTarget);
+        boxed(r, "t", 100, 100, kTarget);
+        o = &boxed(r, "o", 100, 100, kOther);
+        asker.act = [&](Probe& self, const char* pass) {
+            const std::string p = pass;
+            if (p == "step" || p == "overlap")
+                answers.push_back(p + (self.runtime().anyOverlapping(self, kOther) ? ":yes" : ":no"));
+        };
+    });
+    w.runtime.start(0);
+    w.frame();
+    o->destroy();
+    w.frame();
+    w.frame();
+    EXPECT_EQ(answers, (std::vector<std::string>{"step:yes", "overlap:yes", "step:no", "overlap:no", "step:no",
+                                                 "overlap:no"}));
+}
+
+// The pairs found on a screen go with it, though the next has nothing on
+// it that could make them be found again.
+TEST(Runtime, AScreenWithNothingOnItHasNoneOfTheLastOnesOverlaps) {
+    World w;
+    w.runtime.addScreen(0, [](rt::Runtime& r) {
+        boxed(r, "L", 100, 100).listenOverlap(kTarget);
+        boxed(r, "a", 100, 100, kTarget);
+    });
+    w.runtime.addScreen(1, [](rt::Runtime&) {});
+    w.runtime.start(0);
+    w.frame();
+    EXPECT_EQ(overlaps(), std::vector<std::string>{"L:overlap:a"});
+    w.runtime.gotoScreen(1);
+    w.frame();
+    gLog.clear();
+    w.frame();
+    w.frame();
+    EXPECT_EQ(overlaps(), std::vector<std::string>{});
+}
+
 // anyOverlapping in the overlap pass answers as the instances stand when
 // it is asked, though it remembers what it found: one frame after another,
 // the instance it found moves, comes back, is destroyed, is made in the pass

@@ -689,10 +689,15 @@ TEST_F(sdlAudioDevice, SoundsThatCannotBeMadeAreLeftOutToldOnceForAll) {
     {
         testing_support::Stderr capture(dir.file("stderr"));
         auto fails = []() -> std::vector<std::int16_t> { throw std::bad_alloc(); };
-        audio.provide(0, fails, false);
+        // The worker's first, then two made at once.
         audio.provide(1, fails, true);
-        audio.provide(2, fails, false);
         audio.provide(3, [] { return tone(0.5); }, true);
+        for (int i = 0; i < 200 && testing_support::slurp(dir.file("stderr")).empty(); ++i) {
+            audio.endFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        audio.provide(0, fails, false);
+        audio.provide(2, fails, false);
         for (int i = 0; i < 200 && !audio.ready(3); ++i) {
             audio.endFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -701,7 +706,7 @@ TEST_F(sdlAudioDevice, SoundsThatCannotBeMadeAreLeftOutToldOnceForAll) {
         audio.endFrame();
     }
     EXPECT_EQ(testing_support::slurp(dir.file("stderr")),
-              "tamberlo: some sounds cannot be made (std::bad_alloc), sound 0 first; the game plays on without them\n");
+              "tamberlo: some sounds cannot be made (std::bad_alloc), sound 1 first; the game plays on without them\n");
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(audio.ready(i)) << i;
     EXPECT_TRUE(audio.ready(3));
     audio.play(3);
