@@ -398,8 +398,8 @@ TEST(Edges, OnAFileSystemWithoutLocksTheGameSaysSoOncePerFolderAndPlays) {
 
 // An X server of the test's own, on a display number it takes itself
 // (-displayfd: it writes the number once it accepts clients). The test
-// kills it, which leaves its socket file behind for the next server to take
-// over; numbers picked by looking for such files ran out on a machine.
+// kills it, and then removes the socket and lock files it leaves behind;
+// numbers picked by looking for such files ran out on a machine.
 class OwnDisplay {
 public:
     OwnDisplay() {
@@ -433,6 +433,10 @@ public:
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
+        const std::string number = name_.substr(1);
+        std::error_code ignored;
+        fs::remove("/tmp/.X11-unix/X" + number, ignored);
+        fs::remove("/tmp/.X" + number + "-lock", ignored);
     }
 
 private:
