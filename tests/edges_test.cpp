@@ -394,6 +394,34 @@ TEST(Edges, OnAFileSystemWithoutLocksTheGameSaysSoOncePerFolderAndPlays) {
     EXPECT_EQ(r.log, "tamberlo: cannot lock " + data.path() + told + "tamberlo: cannot lock " + other.path() + told);
 }
 
+// The folder savedata.ini links into, swapped for another the instant it
+// is locked, before the game has read a byte of it: the game reads the
+// folder it locked, tells that its path leads elsewhere, and leaves the
+// other folder as it was, stale temporaries and all.
+TEST(Edges, AFolderSwappedAsItIsLockedIsNeverReadNorWritten) {
+    TempDir dir;
+    const std::string base = fs::canonical(dir.path()).string();
+    const std::string data = base + "/data", files = base + "/files", away = base + "/away", other = base + "/other";
+    const std::string ours = "[fakemoney]\ncredit=1.00\n", theirs = "[fakemoney]\ncredit=777.77\n";
+    for (const std::string& d : {data, files, other}) fs::create_directory(d);
+    spit(files + "/savedata.ini", ours);
+    fs::create_symlink(files + "/savedata.ini", data + "/savedata.ini");
+    spit(other + "/savedata.ini", theirs);
+    spit(other + "/savedata.ini.tmp-old123", "x");
+    fs::last_write_time(other + "/savedata.ini.tmp-old123", fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    const Outcome r = runWith(data, {}, 60,
+                              {std::string("LD_PRELOAD=") + TAMBERLO_TEST_SYSCALLS,
+                               "TAMBERLO_TEST_SWAP_ON_LOCK=" + files + ":" + away + ":" + other});
+    EXPECT_TRUE(r.reached) << r.log;
+    ASSERT_TRUE(fs::exists(away + "/savedata.ini")) << "the folder was not swapped";
+    EXPECT_EQ(r.log, "tamberlo: cannot save " + files +
+                         "/savedata.ini (its folder was moved or replaced while the game ran); progress is not being "
+                         "saved\n");
+    EXPECT_EQ(slurp(files + "/savedata.ini"), theirs);
+    EXPECT_TRUE(fs::exists(files + "/savedata.ini.tmp-old123"));
+    EXPECT_EQ(slurp(away + "/savedata.ini"), ours);
+}
+
 // ---- The display gone --------------------------------------------------------
 
 // An X server of the test's own, on a display number it takes itself

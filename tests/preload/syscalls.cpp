@@ -4,7 +4,10 @@
 //   milliseconds, and the first one makes the file TAMBERLO_TEST_FSYNC_MARK
 //   first, so that the test knows a save is on its way to the disk;
 // - TAMBERLO_TEST_NO_LOCKS: flock(2) fails with ENOLCK, as on a file
-//   system without locks.
+//   system without locks;
+// - TAMBERLO_TEST_SWAP_ON_LOCK=DATA:AWAY:OTHER: once the folder DATA is
+//   locked, it is moved to AWAY and the folder OTHER put in its place, as
+//   another program could do at that instant.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 extern "C" int fsync(int fd) {
     using Fsync = int (*)(int);
@@ -43,5 +47,19 @@ extern "C" int flock(int fd, int operation) {
         errno = ENOLCK;
         return -1;
     }
-    return real(fd, operation);
+    const int r = real(fd, operation);
+    static std::atomic<bool> swapped{false};
+    const char* swap = std::getenv("TAMBERLO_TEST_SWAP_ON_LOCK");
+    if (r == 0 && swap != nullptr && !swapped.load()) {
+        const std::string paths = swap;
+        const auto a = paths.find(':'), b = paths.rfind(':');
+        const std::string data = paths.substr(0, a), away = paths.substr(a + 1, b - a - 1), other = paths.substr(b + 1);
+        char locked[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), locked, sizeof locked);
+        if (n > 0 && std::string(locked, static_cast<std::size_t>(n)) == data && !swapped.exchange(true)) {
+            ::rename(data.c_str(), away.c_str());
+            ::rename(other.c_str(), data.c_str());
+        }
+    }
+    return r;
 }
