@@ -2,12 +2,14 @@
 // what it caches, how presses and sounds come through, and how it ends.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <chrono>
 #include <csignal>
@@ -712,6 +714,33 @@ TEST_F(sdlAudioDevice, SoundsThatCannotBeMadeAreLeftOutToldOnceForAll) {
     audio.play(3);
     audio.endFrame();
     EXPECT_TRUE(audio.isPlaying(3));
+}
+
+// SDL with no memory for the chunk that plays a made sound: it is left out
+// and told all the same.
+std::atomic<bool> gNoChunks{false};
+SDL_malloc_func gMalloc;
+void* noChunks(std::size_t n) { return gNoChunks && n == sizeof(Mix_Chunk) ? nullptr : gMalloc(n); }
+
+TEST_F(sdlAudioDevice, ASoundSdlHasNoMemoryForIsLeftOutAndTold) {
+    SDL_calloc_func c;
+    SDL_realloc_func r;
+    SDL_free_func f;
+    SDL_GetMemoryFunctions(&gMalloc, &c, &r, &f);
+    ASSERT_EQ(SDL_SetMemoryFunctions(noChunks, c, r, f), 0);
+    testing_support::TempDir dir;
+    {
+        testing_support::Stderr capture(dir.file("stderr"));
+        gNoChunks = true;
+        audio.provide(0, [] { return tone(0.1); }, false);
+        gNoChunks = false;
+        audio.provide(1, [] { return tone(0.1); }, false);
+    }
+    SDL_SetMemoryFunctions(gMalloc, c, r, f);
+    EXPECT_EQ(testing_support::slurp(dir.file("stderr")),
+              "tamberlo: some sounds cannot be made (Out of memory), sound 0 first; the game plays on without them\n");
+    EXPECT_FALSE(audio.ready(0));
+    EXPECT_TRUE(audio.ready(1));
 }
 
 // Where no thread can be had, a sound meant for a worker is made at once.
