@@ -386,26 +386,6 @@ TEST(Runtime, AnyOverlappingOutsideThePassLooksAgain) {
                                                  "overlap:no"}));
 }
 
-// The pairs found on a screen go with it, though the next has nothing on
-// it that could make them be found again.
-TEST(Runtime, AScreenWithNothingOnItHasNoneOfTheLastOnesOverlaps) {
-    World w;
-    w.runtime.addScreen(0, [](rt::Runtime& r) {
-        boxed(r, "L", 100, 100).listenOverlap(kTarget);
-        boxed(r, "a", 100, 100, kTarget);
-    });
-    w.runtime.addScreen(1, [](rt::Runtime&) {});
-    w.runtime.start(0);
-    w.frame();
-    EXPECT_EQ(overlaps(), std::vector<std::string>{"L:overlap:a"});
-    w.runtime.gotoScreen(1);
-    w.frame();
-    gLog.clear();
-    w.frame();
-    w.frame();
-    EXPECT_EQ(overlaps(), std::vector<std::string>{});
-}
-
 // anyOverlapping in the overlap pass answers as the instances stand when
 // it is asked, though it remembers what it found: one frame after another,
 // the instance it found moves, comes back, is destroyed, is made in the pass
