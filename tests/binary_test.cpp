@@ -153,11 +153,7 @@ std::string playOn(const std::string& data, bool unprivileged = false, const std
     return slurp(r.log);
 }
 
-int count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using testing_support::count;
 
 using testing_support::spit;
 

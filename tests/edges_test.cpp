@@ -33,10 +33,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::count;
 using testing_support::exitCode;
 using testing_support::slurp;
 using testing_support::spit;
 using testing_support::TempDir;
+using testing_support::temporaries;
 using testing_support::waitFor;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -50,18 +52,6 @@ constexpr bool kAddressSanitizer = false;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
-
-int temporaries(const std::string& dir) {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().find(".tmp-") != std::string::npos;
-    return n;
-}
-
-int count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // ---- A folder swapped ------------------------------------------------------
 

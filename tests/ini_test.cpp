@@ -303,11 +303,7 @@ TEST(IniStore, OldTemporariesOfAKilledWriterAreSweptYoungOnesKept) {
     EXPECT_TRUE(fs::is_symlink(path + ".tmp-link12"));
 }
 
-int files(const std::string& dir) {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().find(".tmp-") != std::string::npos;
-    return n;
-}
+using testing_support::temporaries;
 
 // A file that is there but cannot be read is never replaced: open() says
 // so, and save() writes nothing over it, however much was written.
@@ -339,7 +335,7 @@ TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
             ::close(folder);
             EXPECT_TRUE(testing_support::stillAsMade(path));
         }
-        EXPECT_EQ(files(dir.path()), 0);
+        EXPECT_EQ(temporaries(dir.path()), 0);
     }
 }
 
@@ -403,7 +399,7 @@ TEST(IniStore, AnotherUsersFileAReadOnlyFileAndOneWhoseOwnerCannotBeKeptAreNever
     struct stat st {};
     ASSERT_EQ(::stat(shared.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(files(dir.path()), 0);
+    EXPECT_EQ(temporaries(dir.path()), 0);
 }
 
 // The same user's file saved by root stays the user's, and root's file of
@@ -442,7 +438,7 @@ TEST(IniStore, ASaveKeepsOwnerGroupAndModeAndANewFileFollowsTheUmask) {
         ASSERT_EQ(::stat(made.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << mask;
     }
-    EXPECT_EQ(files(dir.path()), 0);
+    EXPECT_EQ(temporaries(dir.path()), 0);
 }
 
 TEST(IniStore, AByteOrderMarkAndWindowsLineEndsAreKept) {
@@ -510,7 +506,7 @@ TEST(IniStore, WritesGoThroughLinksAndKeepTheModeOfTheFile) {
     EXPECT_TRUE(fs::is_symlink(dir.file("hop")));
     EXPECT_EQ(slurp(target), "[prefs]\ndenom=10\n");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
-    EXPECT_EQ(files(dir.file("real")), 0);
+    EXPECT_EQ(temporaries(dir.file("real")), 0);
 
     // A link to a file not made yet makes it there.
     fs::create_symlink("real/later.ini", dir.file("later.ini"));
@@ -556,7 +552,7 @@ TEST(IniStore, FailedWritesSayWhy) {
         EXPECT_FALSE(ini.save());
         EXPECT_EQ(ini.fault().kind, c.kind);
         EXPECT_EQ(ini.fault().reason, std::strerror(c.error));
-        EXPECT_EQ(files(dir.path()), 0);
+        EXPECT_EQ(temporaries(dir.path()), 0);
         // What the failed save could not write, the next one writes, with
         // nothing new asked of it.
         ini.seam = {};

@@ -321,8 +321,8 @@ void Runtime::findOverlaps() {
         l.nearTo = o.near.size();
         for (auto it = first; it != o.near.end(); ++it)
             if (a->listensTo(it->kind)) o.partners.push_back(it->in);
-        // A partner spanning several grid cells can come out of creation
-        // order; restore it so that handlers run in a fixed order.
+        // The neighbours run by kind: the partners, of several kinds, are
+        // put back in creation order, the order their handlers run in.
         std::sort(o.partners.begin() + static_cast<std::ptrdiff_t>(l.partnersFrom), o.partners.end(),
                   [](auto* x, auto* y) { return x->serial_ < y->serial_; });
         l.partnersTo = o.partners.size();

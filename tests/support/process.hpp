@@ -29,6 +29,10 @@ std::string fromChild(const std::function<std::string()>& body, int& code);
 
 // The whole file, or "" when there is none.
 std::string slurp(const std::string& path);
+// How often `part` stands in `text`.
+int count(const std::string& text, const std::string& part);
+// The temporary files of a writer ("….tmp-…") in folder `dir`.
+int temporaries(const std::string& dir);
 // Makes or replaces the file with exactly `text`.
 void spit(const std::string& path, const std::string& text);
 

@@ -143,7 +143,6 @@ void SdlAudio::make(SoundId id, Maker maker, bool background) {
 }
 
 void SdlAudio::unmade(SoundId id, const char* why) {
-    if (Sound* s = find(id)) release(*s);
     if (toldUnmade_) return;
     toldUnmade_ = true;
     std::fprintf(stderr, "tamberlo: some sounds cannot be made (%s), %s first; the game plays on without them\n", why,
