@@ -18,6 +18,7 @@
 #include "runtime/folder_lock.hpp"
 #include "runtime/files.hpp"
 #include "runtime/limits.hpp"
+#include "runtime/say.hpp"
 
 namespace {
 
@@ -53,10 +54,12 @@ int parse(int argc, char** argv, Args& a) {
         } else if (arg.rfind("--data-dir=", 0) == 0 && arg.size() > 11) {
             a.dataDir = std::string(arg.substr(11));
         } else if (arg == "--data-dir" || arg == "--data-dir=") {
-            std::fprintf(stderr, "tamberlo: --data-dir needs a folder\n%s", kUsage);
+            rt::say("--data-dir needs a folder");
+            std::fputs(kUsage, stderr);
             return 2;
         } else {
-            std::fprintf(stderr, "tamberlo: unknown option '%s'\n%s", argv[i], kUsage);
+            rt::say("unknown option '" + std::string(arg) + "'");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
@@ -77,8 +80,8 @@ std::string defaultDataDir() {
     if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/tamberlo";
     std::error_code ec;
     const std::string here = std::filesystem::current_path(ec).string();
-    std::fprintf(stderr, "tamberlo: no home folder (HOME is not set and user %u has none); saving in %s\n",
-                 static_cast<unsigned>(::getuid()), ec ? "the current folder" : here.c_str());
+    rt::say("no home folder (HOME is not set and user " + std::to_string(::getuid()) + " has none); saving in " +
+            (ec ? "the current folder" : here));
     return ".";
 }
 
@@ -97,7 +100,7 @@ int makeDirs(const std::string& path) {
 std::string assetDir(const rt::SpriteBank& sprites) {
     std::string error;
     std::string dir = tamberlo::findAssetDir(tamberlo::assetPlaces(), tamberlo::assetFiles(sprites), error);
-    if (dir.empty()) std::fprintf(stderr, "tamberlo: %s\n", error.c_str());
+    if (dir.empty()) rt::say(error);
     return dir;
 }
 
@@ -109,24 +112,22 @@ bool lockFolder(const std::string& dir, rt::FolderLock& lock, int unmade = 0) {
     switch (lock.take(dir)) {
         case rt::FolderLock::Taken: return true;
         case rt::FolderLock::Busy:
-            std::fprintf(stderr, "tamberlo: the game is already running on %s\n", dir.c_str());
+            rt::say("the game is already running on " + dir);
             return false;
         case rt::FolderLock::Unsupported:
-            std::fprintf(stderr, "tamberlo: cannot lock %s (%s); a second copy of the game on this folder is not kept out\n",
-                         dir.c_str(), std::strerror(lock.error()));
+            rt::say("cannot lock " + dir + " (" + std::strerror(lock.error()) +
+                    "); a second copy of the game on this folder is not kept out");
             return true;
         case rt::FolderLock::Unopened:
             if (unmade != 0 && (lock.error() == ENOENT || lock.error() == ENOTDIR))
-                std::fprintf(stderr, "tamberlo: cannot make the data folder %s (%s); not starting\n", dir.c_str(),
-                             std::strerror(unmade));
+                rt::say("cannot make the data folder " + dir + " (" + std::strerror(unmade) + "); not starting");
             else
-                std::fprintf(stderr, "tamberlo: cannot open the data folder %s (%s); not starting\n", dir.c_str(),
-                             std::strerror(lock.error()));
+                rt::say("cannot open the data folder " + dir + " (" + std::strerror(lock.error()) + "); not starting");
             return false;
         case rt::FolderLock::Failed: break;
     }
-    std::fprintf(stderr, "tamberlo: cannot lock %s (%s); not starting, as a second copy could overwrite this one's saves\n",
-                 dir.c_str(), std::strerror(lock.error()));
+    rt::say("cannot lock " + dir + " (" + std::strerror(lock.error()) +
+            "); not starting, as a second copy could overwrite this one's saves");
     return false;
 }
 
@@ -138,7 +139,7 @@ int play(int argc, char** argv) {
     Args args;
     if (int st = parse(argc, argv, args); st != 0) return st < 0 ? 0 : st;
     if (const std::string why = rt::fitLimits(kDescriptors); !why.empty()) {
-        std::fprintf(stderr, "tamberlo: %s\n", why.c_str());
+        rt::say(why);
         return 1;
     }
     const std::string dataDir = args.dataDir.empty() ? defaultDataDir() : args.dataDir;
@@ -170,7 +171,7 @@ int play(int argc, char** argv) {
     rt::SdlApp app;
     std::string error;
     if (!app.init(opt, tables.sprites, tables.sounds, error)) {
-        std::fprintf(stderr, "tamberlo: %s\n", error.c_str());
+        rt::say(error);
         return 1;
     }
 
@@ -188,7 +189,12 @@ int main(int argc, char** argv) {
         return play(argc, argv);
     } catch (const std::bad_alloc& e) {
         // Unwound: the last save is on the disk, and the locks let go.
-        std::fprintf(stderr, "tamberlo: out of memory (%s); the game ends\n", e.what());
+        try {
+            rt::say(std::string("out of memory (") + e.what() + "); the game ends");
+        } catch (const std::bad_alloc&) {
+            constexpr char kLine[] = "tamberlo: out of memory; the game ends\n";
+            rt::sayMade(kLine, sizeof kLine - 1);
+        }
         return 1;
     }
 }

@@ -1,7 +1,6 @@
 // The game on the SDL back end: its folders, fonts and sounds, and the wiring.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "app/locate.hpp"
 #include "app/session.hpp"
 #include "app/sounds.hpp"
+#include "runtime/say.hpp"
 #include "runtime/sdl/sdl_app.hpp"
 #include "shell/kinds.hpp"
 
@@ -55,7 +55,7 @@ inline void provideSounds(rt::SdlAudio& audio) {
 // Faults of the settings file go to stderr, once each; the window's title
 // says so while progress is not being saved.
 inline void reportSaves(Settings& settings, rt::SdlApp& app) {
-    settings.tell = [](const std::string& line) { std::fprintf(stderr, "tamberlo: %s\n", line.c_str()); };
+    settings.tell = [](const std::string& line) { rt::say(line); };
     settings.afterWrite = [&settings, &app, saving = true](bool) mutable {
         if (settings.saving() == saving) return;
         saving = settings.saving();

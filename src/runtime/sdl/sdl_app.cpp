@@ -8,10 +8,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <thread>
 
+#include "runtime/say.hpp"
 #include "runtime/sdl/letterbox.hpp"
 #include "runtime/sdl/sdl_fullscreen.hpp"
 #include "runtime/sdl/sdl_window_loss.hpp"
@@ -27,9 +29,9 @@ struct sigaction gOld[std::size(kStopSignals)];
 
 extern "C" void onStopSignal(int) { gStop.store(true); }
 
+// A library's message, less the full stop and line end it may end with.
 std::string oneLine(std::string s) {
-    std::replace(s.begin(), s.end(), '\n', ' ');
-    while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
+    while (!s.empty() && (s.back() == ' ' || s.back() == '.' || s.back() == '\n')) s.pop_back();
     return s;
 }
 
@@ -58,6 +60,26 @@ std::string askGlRenderer(SDL_Renderer* r) {
 bool hintGiven(const char* name) {
     const char* v = SDL_GetHint(name);
     return v != nullptr && v[0] != '\0';
+}
+
+// With no Wayland server to be reached (no WAYLAND_DISPLAY, nor the
+// XDG_RUNTIME_DIR its socket would be in), SDL's try of it gains nothing
+// and its library prints a complaint of its own: every video driver but
+// that one, unless the user named one (SDL_Quit clears it again).
+void skipUnreachableWayland(const std::string& asked) {
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && v[0] != '\0';
+    };
+    if (!asked.empty() || set("WAYLAND_DISPLAY") || set("XDG_RUNTIME_DIR")) return;
+    std::string others;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* d = SDL_GetVideoDriver(i);
+        if (d == nullptr || SDL_strcasecmp(d, "wayland") == 0) continue;
+        others += (others.empty() ? "" : ",") + std::string(d);
+    }
+    // Over an empty SDL_VIDEODRIVER too, which names none.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
 }
 
 }  // namespace
@@ -94,6 +116,9 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A click is a click, not also a finger; a touch's made-up click is skipped in SdlInput.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const char* given = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string asked = given != nullptr ? given : "";
+    skipUnreachableWayland(asked);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = "no usable video: " + sdlError() + " (to run without a display, set SDL_VIDEODRIVER=dummy)";
         return false;
@@ -103,8 +128,7 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
     // is only right when it was asked for (CI, screenshots).
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const bool dummy = driver == "dummy" || driver == "offscreen" || driver == "evdev";
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (dummy && (asked == nullptr || SDL_strcasecmp(asked, driver.c_str()) != 0)) {
+    if (dummy && SDL_strcasecmp(asked.c_str(), driver.c_str()) != 0) {
         error = "no usable video: no display found (to run without one, set SDL_VIDEODRIVER=dummy)";
         shutdown();
         return false;
@@ -147,7 +171,7 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
             SDL_SetWindowIcon(window_, icon);
             SDL_FreeSurface(icon);
         } else {
-            std::fprintf(stderr, "tamberlo: the window has no icon: %s\n", sdlError().c_str());
+            say("the window has no icon: " + sdlError());
         }
     }
 
@@ -340,9 +364,9 @@ bool SdlApp::followOutputSize(bool atOnce) {
     std::string err;
     if (!canvas_->setScale(want, err)) {
         // Too large a target for this renderer: keep the last scale, stretched.
-        std::fprintf(stderr, "tamberlo: %s\n", oneLine(err).c_str());
+        say(oneLine(err));
         failedScale_ = want;
-        if (!canvas_->setScale(was, err)) std::fprintf(stderr, "tamberlo: %s\n", oneLine(err).c_str());
+        if (!canvas_->setScale(was, err)) say(oneLine(err));
     }
     windowDirty_ = true;
     return canvas_->scale() != was;
@@ -419,7 +443,7 @@ bool SdlApp::turn(Runtime& rt) {
         rt.finish();
         if (wantShot && rt.frameIndex() == shotFrame) {
             std::string err;
-            if (!saveFrame(options_.screenshotPath, err)) std::fprintf(stderr, "tamberlo: %s\n", err.c_str());
+            if (!saveFrame(options_.screenshotPath, err)) say(err);
         }
         // A frame that looks like the last one is not shown again.
         if (windowDirty_ || (drew && canvas_->lastRedraw() != SdlCanvas::Redraw::Nothing)) show(false);
@@ -428,7 +452,7 @@ bool SdlApp::turn(Runtime& rt) {
         if (!audioTried_) {
             audioTried_ = true;
             std::string why;
-            if (!audio_.open(why)) std::fprintf(stderr, "tamberlo: %s\n", oneLine(why).c_str());
+            if (!audio_.open(why)) say(oneLine(why));
         }
         const double workMs = static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 / freq;
         ++stats_.turns;

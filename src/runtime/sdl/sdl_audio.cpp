@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <system_error>
 #include <utility>
+
+#include "runtime/say.hpp"
 
 namespace rt {
 
@@ -145,8 +146,7 @@ void SdlAudio::make(SoundId id, Maker maker, bool background) {
 void SdlAudio::unmade(SoundId id, const char* why) {
     if (toldUnmade_) return;
     toldUnmade_ = true;
-    std::fprintf(stderr, "tamberlo: some sounds cannot be made (%s), %s first; the game plays on without them\n", why,
-                 nameOf(id).c_str());
+    say(std::string("some sounds cannot be made (") + why + "), " + nameOf(id) + " first; the game plays on without them");
 }
 
 bool SdlAudio::ready(SoundId id) const {

@@ -2,9 +2,10 @@
 // many frames run into it again.
 #pragma once
 
-#include <cstdio>
 #include <set>
 #include <string>
+
+#include "runtime/say.hpp"
 
 namespace rt {
 
@@ -12,7 +13,7 @@ class Complaints {
 public:
     // `what` names the trouble; only its first message is printed.
     void once(const std::string& what, const std::string& message) {
-        if (told_.insert(what).second) std::fprintf(stderr, "tamberlo: %s\n", message.c_str());
+        if (told_.insert(what).second) say(message);
     }
 
 private:

@@ -2,9 +2,10 @@
 
 #include <SDL_syswm.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "runtime/say.hpp"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xproto.h>
@@ -70,7 +71,7 @@ int SDLCALL onEvent(void*, SDL_Event* e) {
 
 int onIoError(Display*) {
     if (const std::function<void()>* words = gLastWords.exchange(nullptr); words != nullptr && *words) (*words)();
-    std::fprintf(stderr, "tamberlo: lost the connection to the display %s\n", gDisplayName.c_str());
+    say("lost the connection to the display " + gDisplayName);
     std::_Exit(1);
 }
 
