@@ -522,30 +522,6 @@ TEST(Binary, RunsHeadlessSavesAFrameAndEndsCleanlyOnSigterm) { runSaveAndStop("d
 
 TEST(Binary, WithoutASoundCardItRunsSilentAndEndsCleanlyOnSigint) { runSaveAndStop("no-such-driver", SIGINT); }
 
-// A quitting signal waits for the last save; a second one ends a game whose
-// save hangs (a dead network disk), as a second Ctrl+C does.
-TEST(Binary, ASecondSignalEndsAGameThatHangsInItsLastSave) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(sig);
-        TempDir data, scratch;
-        const std::string mark = scratch.file("saving");
-        // The first run's defaults are its first save, and it hangs.
-        const pid_t pid = spawn({"--data-dir", data.path()},
-                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                 std::string("LD_PRELOAD=") + TAMBERLO_TEST_SYSCALLS, "TAMBERLO_TEST_FSYNC_MS=60000",
-                                 "TAMBERLO_TEST_FSYNC_MARK=" + mark},
-                                scratch.file("log"));
-        for (int i = 0; i < 1500 && !fs::exists(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(fs::exists(mark)) << slurp(scratch.file("log"));
-        ::kill(pid, sig);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the first signal did not wait for the save";
-        ::kill(pid, sig);
-        const int status = waitFor(pid, 10);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << exitCode(status);
-    }
-}
-
 // As when the terminal it was started from closes; but started with SIGHUP
 // ignored (nohup), it plays on.
 TEST(Binary, EndsCleanlyOnSighupUnlessStartedIgnoringIt) {

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "runtime/ini_numbers.hpp"
+#include "runtime/quit.hpp"
+#include "runtime/say.hpp"
 
 namespace rt {
 
@@ -45,7 +47,12 @@ std::int64_t longestHeaderLine(std::string_view section) { return static_cast<st
 
 }  // namespace
 
-FileIniStore::FileIniStore(const std::string& path, int folder) : path_(followLinks(path)), name_(nameOf(path_)) {
+FileIniStore::FileIniStore(const std::string& path, int folder)
+    : path_(followLinks(path)),
+      name_(nameOf(path_)),
+      givenUp_(sayLine("asked again to quit, " + std::to_string(kQuitGrace.count()) +
+                       " s or more after the first time, while the save of " + path_ +
+                       " was still on its way: it is given up, and the file keeps the state from before it")) {
     if (folder < 0) return;
     folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     // Never the folder by its path instead: it may be another by now.
@@ -437,6 +444,7 @@ bool FileIniStore::save() {
     }
     try {
         const int err = folder();
+        const SaveInFlight inFlight(givenUp_);
         fault_ = err != 0 ? faultOf(err) : writeFileAtomically(folder_, name_, render(), seam, calls);
     } catch (...) {
         fault_ = faultOf(ENOMEM);

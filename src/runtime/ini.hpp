@@ -152,6 +152,7 @@ private:
 
     std::string path_;
     std::string name_;     // the file's name in its folder
+    std::string givenUp_;  // what a quit that gives up waiting for a save says
     int folder_ = -1;
     int folderError_ = 0;  // why the folder handed in could not be kept
     std::vector<IniKey> own_;

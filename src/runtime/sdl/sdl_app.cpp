@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <thread>
 
+#include "runtime/quit.hpp"
 #include "runtime/say.hpp"
 #include "runtime/sdl/letterbox.hpp"
 #include "runtime/sdl/sdl_fullscreen.hpp"
@@ -22,12 +21,7 @@ namespace rt {
 
 namespace {
 
-std::atomic<bool> gStop{false};
-// Quitting signals: Ctrl+C, kill, and the terminal closing.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gOld[std::size(kStopSignals)];
-
-extern "C" void onStopSignal(int) { gStop.store(true); }
+std::atomic<bool>& gStop = quitSignalled();
 
 // A library's message, less the full stop and line end it may end with.
 std::string oneLine(std::string s) {
@@ -134,16 +128,7 @@ bool SdlApp::init(const SdlOptions& options, const SpriteBank& sprites, const So
         return false;
     }
 
-    gStop.store(false);
-    struct sigaction sa {};
-    sa.sa_handler = onStopSignal;
-    sa.sa_flags = static_cast<int>(SA_RESETHAND);  // a second Ctrl+C still ends a game that hangs
-    sigemptyset(&sa.sa_mask);
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        sigaction(kStopSignals[i], &sa, &gOld[i]);
-        // One ignored when we were started (nohup) stays so.
-        if (gOld[i].sa_handler == SIG_IGN) sigaction(kStopSignals[i], &gOld[i], nullptr);
-    }
+    catchQuitSignals();
     signals_ = true;
 
     double windowScale = 1.0;
@@ -306,9 +291,7 @@ void SdlApp::shutdown() {
     input_.attach(nullptr, nullptr);
     if (sdl_) SDL_Quit();
     sdl_ = false;
-    if (signals_) {
-        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &gOld[i], nullptr);
-    }
+    if (signals_) releaseQuitSignals();
     signals_ = false;
 }
 
