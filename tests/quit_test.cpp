@@ -40,13 +40,19 @@ const std::string kOdd = "[fakemoney]\ncredit=400.005\n";
 // `timeout`, which signals the game and then its process group, when asked.
 pid_t startSlowed(const std::string& data, const std::string& mark, const std::string& log, int fsyncMs,
                   bool underTimeout = false) {
+    const std::string preload = std::string("LD_PRELOAD=") + TAMBERLO_TEST_SYSCALLS;
     std::vector<std::string> args = {"--data-dir", data};
-    if (underTimeout) args.insert(args.begin(), {"--preserve-status", "600", TAMBERLO_BINARY});
-    return testing_support::spawn(underTimeout ? "/usr/bin/timeout" : TAMBERLO_BINARY, args,
-                                  {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                   std::string("LD_PRELOAD=") + TAMBERLO_TEST_SYSCALLS,
-                                   "TAMBERLO_TEST_FSYNC_MS=" + std::to_string(fsyncMs), "TAMBERLO_TEST_FSYNC_MARK=" + mark},
-                                  log, "", [] { return ::setpgid(0, 0) == 0; });
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                    "TAMBERLO_TEST_FSYNC_MS=" + std::to_string(fsyncMs),
+                                    "TAMBERLO_TEST_FSYNC_MARK=" + mark};
+    // The library is for the game alone (a sanitized one loads into no
+    // other program): env puts it in as it becomes the game.
+    if (underTimeout)
+        args.insert(args.begin(), {"--preserve-status", "600", "/usr/bin/env", preload, TAMBERLO_BINARY});
+    else
+        env.push_back(preload);
+    return testing_support::spawn(underTimeout ? "/usr/bin/timeout" : TAMBERLO_BINARY, args, env, log, "",
+                                  [] { return ::setpgid(0, 0) == 0; });
 }
 
 bool waitForMark(const std::string& mark, pid_t pid) {
