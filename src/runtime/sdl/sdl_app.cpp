@@ -70,7 +70,8 @@ void skipUnreachableWayland(const std::string& asked) {
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* d = SDL_GetVideoDriver(i);
         if (d == nullptr || SDL_strcasecmp(d, "wayland") == 0) continue;
-        others += (others.empty() ? "" : ",") + std::string(d);
+        if (!others.empty()) others += ',';
+        others += d;
     }
     // Over an empty SDL_VIDEODRIVER too, which names none.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
