@@ -176,6 +176,7 @@ TEST(Binary, AFileThatCannotBeReadIsKeptAndTold) {
 
 TEST(Binary, AnotherUsersFileIsKeptAndTold) {
     std::string why;
+    if (!testing_support::unprivilegedIsAnotherUser(why)) GTEST_SKIP() << why;
     if (testing_support::gameForOthers(why).empty()) GTEST_SKIP() << why;
     TempDir data;
     testing_support::openToAll(data.path());  // nobody may make files here
@@ -207,11 +208,15 @@ TEST(Binary, WhatTheFileIsStaysAndItsMoneyIsInCents) {
     fs::create_directory(data.file("elsewhere"));
     const std::string target = data.file("elsewhere/savedata.ini");
     spit(target, kMoney);
-    ::chmod(target.c_str(), 0444);  // read-only; root writes it all the same
+    ::chmod(target.c_str(), 0444);
     fs::create_symlink("elsewhere/savedata.ini", path);
-    EXPECT_EQ(playOn(data.path()), "");
+    // Root writes a read-only file all the same; anyone else's save is
+    // refused, and the file kept.
+    const bool written = testing_support::mayWrite(target);
+    EXPECT_EQ(playOn(data.path()),
+              written ? "" : "tamberlo: cannot save " + target + " (Permission denied); progress is not being saved\n");
+    EXPECT_EQ(slurp(target), written ? kMoney + "\n" + prefs : kMoney);
     EXPECT_TRUE(fs::is_symlink(path));
-    EXPECT_EQ(slurp(target), kMoney + "\n" + prefs);
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0444));
 
     fs::remove(path);
@@ -228,7 +233,7 @@ TEST(Binary, AReadOnlyFileIsNotReplacedByAUserWhoMayNotWriteIt) {
     const std::string path = data.file("savedata.ini");
     spit(path, kMoney);
     ::chmod(path.c_str(), 0444);
-    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(testing_support::giveToUnprivileged(path)) << std::strerror(errno);
     const std::string out = playOn(data.path(), true);
     EXPECT_EQ(count(out, "tamberlo: cannot save " + path + " (Permission denied); progress is not being saved\n"), 1)
         << out;
@@ -302,8 +307,14 @@ TEST(Binary, AFolderThatCannotBeOpenedToLockItKeepsTheGameFromStarting) {
     testing_support::openToAll(scratch.path());
     const std::string data = dir.file("data");
     fs::create_directory(data);
-    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(testing_support::giveToUnprivileged(data)) << std::strerror(errno);
     ::chmod(data.c_str(), 0300);  // its owner may make files in it, not read it
+    // So a game that went on without the lock could save there.
+    const std::string made = data + "/made";
+    ASSERT_EQ(testing_support::asUnprivileged(
+                  [&] { return ::mkdir(made.c_str(), 0700) == 0 && ::rmdir(made.c_str()) == 0 ? 0 : 1; }, why),
+              0)
+        << why;
     Started r = startOn(data, scratch.path(), true);
     EXPECT_EQ(exitCode(waitFor(r.pid, 10)), 1);
     EXPECT_EQ(slurp(r.log), "tamberlo: cannot open the data folder " + data + " (Permission denied); not starting\n");

@@ -25,6 +25,7 @@
 #include "shell/settings.hpp"
 #include "support/harness.hpp"
 #include "support/process.hpp"
+#include "support/unusable.hpp"
 
 namespace {
 
@@ -504,6 +505,7 @@ TEST(FailedWrites, EachSystemCallOfASaveThatFailsIsToldOnceAndLeavesTheFileAsItW
         {"chmod of the temporary", [&](Calls& c) { c.chmod = fails(EPERM); }, std::strerror(EPERM), false},
     };
     const std::string before = std::string(kPrefsText) + "\n[fakemoney]\ncredit=100.00\n";
+    std::string leftOut;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         calls = 0;
@@ -511,9 +513,15 @@ TEST(FailedWrites, EachSystemCallOfASaveThatFailsIsToldOnceAndLeavesTheFileAsItW
         const std::string path = dir.file("savedata.ini");
         spit(path, before);
         const int descriptors = openDescriptors();
+        // The temporary is this user's: its owner is changed only for
+        // another user's file, which only root can make.
         if (c.othersFile) {
-            if (::geteuid() != 0) continue;  // only root makes a file another's
-            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            std::string why;
+            if (!testing_support::unprivilegedIsAnotherUser(why)) {
+                leftOut += std::string("; ") + c.call + ": " + why;
+                continue;
+            }
+            ASSERT_TRUE(testing_support::giveToUnprivileged(path)) << std::strerror(errno);
         }
         auto store = std::make_unique<rt::FileIniStore>(path);
         rt::FileIniStore& ini = *store;
@@ -545,6 +553,7 @@ TEST(FailedWrites, EachSystemCallOfASaveThatFailsIsToldOnceAndLeavesTheFileAsItW
         settingsOf.reset();
         EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor left open";
     }
+    if (!leftOut.empty()) GTEST_SKIP() << "the other cases ran; left out" << leftOut;
 }
 
 // The folder that cannot be opened at start-up: the file is not read, told

@@ -340,92 +340,108 @@ TEST(IniStore, OnlyAMissingFileReadsAsEmptyTheRestAreNeverWrittenOver) {
 }
 
 // Exit codes of the unprivileged child: which check failed.
-enum Check {
-    Fine,
-    OpenedUnreadable,
-    WroteOverUnreadable,
-    WroteReadOnly,
-    TookTheOwner,
-    WrongKind,
-    CouldNotWriteOwnFile
-};
+enum Check { Fine, OpenedUnreadable, DidNotOpen, ReadWrong, WroteOver, WrongFault, CouldNotWriteOwnFile };
 
-// Nor is a file replaced whose owner the save could not keep: one the child
-// may write but that is root's.
+// A file the child may not write over stays as it was: one it cannot read,
+// one it may read but not write, and one it may write that stays another
+// user's, as the save could not keep its owner. Its own file in the same
+// folder is saved: only those are refused.
 TEST(IniStore, AnotherUsersFileAReadOnlyFileAndOneWhoseOwnerCannotBeKeptAreNeverWrittenOver) {
-    TempDir dir;
-    testing_support::openToAll(dir.path());  // the child may make its temporaries here
-    const std::string secret = dir.file("secret.ini"), frozen = dir.file("frozen.ini"), shared = dir.file("shared.ini"),
-                      own = dir.file("own.ini");
-    spit(secret, "[fakemoney]\ncredit=1234.56\n");
-    spit(frozen, "[fakemoney]\ncredit=777.00\n");
-    spit(shared, "[fakemoney]\ncredit=42.00\n");
-    ::chmod(secret.c_str(), 0);        // only root could read it; the child is not root
-    ::chmod(frozen.c_str(), 0444);     // anyone may read it, nobody but root write it
-    ::chmod(shared.c_str(), 0666);     // anyone may write it, but it stays root's
-    std::string why;
-    const int check = testing_support::asUnprivileged(
-        [&] {
-            rt::FileIniStore a(secret);
-            if (a.open()) return OpenedUnreadable;
-            if (a.fault().kind != rt::IniFault::Permission) return WrongKind;
-            a.writeNumber("fakemoney", "credit", 5000, 2);
-            if (a.save()) return WroteOverUnreadable;
-            rt::FileIniStore b(frozen);
-            if (!b.open() || b.readNumber("fakemoney", "credit", 0) != 777) return WrongKind;
-            b.writeNumber("fakemoney", "credit", 5000, 2);
-            if (b.save()) return WroteReadOnly;
-            if (b.fault().kind != rt::IniFault::Permission) return WrongKind;
-            rt::FileIniStore d(shared);
-            if (!d.open()) return WrongKind;
-            d.writeNumber("fakemoney", "credit", 5000, 2);
-            if (d.save()) return TookTheOwner;
-            if (d.fault().kind != rt::IniFault::Permission || d.fault().reason != "its owner and group cannot be kept")
-                return WrongKind;
-            // The same folder takes the child's own file: only the three are refused.
-            rt::FileIniStore c(own);
-            c.open();
-            c.writeNumber("fakemoney", "credit", 1, 2);
-            return c.save() ? Fine : CouldNotWriteOwnFile;
-        },
-        why);
-    if (check < 0) GTEST_SKIP() << why;
-    EXPECT_EQ(check, Fine);
-    EXPECT_EQ(slurp(secret), "[fakemoney]\ncredit=1234.56\n");
-    EXPECT_EQ(slurp(frozen), "[fakemoney]\ncredit=777.00\n");
-    EXPECT_EQ(fs::status(secret).permissions(), fs::perms::none);
-    EXPECT_EQ(fs::status(frozen).permissions(), fs::perms(0444));
-    EXPECT_EQ(slurp(shared), "[fakemoney]\ncredit=42.00\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(temporaries(dir.path()), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool readable;
+        std::string reason;
+        bool anotherUsers;  // the child must not be the file's owner
+    };
+    const std::string denied = std::strerror(EACCES);
+    const Case cases[] = {
+        {"unreadable", 0, false, denied, false},   // only root could read it
+        {"read-only", 0444, true, denied, false},  // only root could write it
+        {"another user's, writable by all", 0666, true, "its owner and group cannot be kept", true},
+    };
+    std::string leftOut;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        if (c.anotherUsers && !testing_support::unprivilegedIsAnotherUser(why)) {
+            leftOut += std::string("; ") + c.name + ": " + why;
+            continue;
+        }
+        TempDir dir;
+        testing_support::openToAll(dir.path());  // the child may make its temporaries here
+        const std::string path = dir.file("s.ini"), text = "[fakemoney]\ncredit=777.00\n";
+        spit(path, text);
+        ::chmod(path.c_str(), c.mode);
+        const int check = testing_support::asUnprivileged(
+            [&] {
+                rt::FileIniStore ini(path);
+                if (ini.open() != c.readable) return c.readable ? DidNotOpen : OpenedUnreadable;
+                if (c.readable ? ini.readNumber("fakemoney", "credit", 0) != 777
+                               : ini.fault().kind != rt::IniFault::Permission)
+                    return ReadWrong;
+                ini.writeNumber("fakemoney", "credit", 5000, 2);
+                if (ini.save()) return WroteOver;
+                if (ini.fault().kind != rt::IniFault::Permission || ini.fault().reason != c.reason) return WrongFault;
+                rt::FileIniStore own(dir.file("own.ini"));
+                own.open();
+                own.writeNumber("fakemoney", "credit", 1, 2);
+                return own.save() ? Fine : CouldNotWriteOwnFile;
+            },
+            why);
+        if (check < 0) GTEST_SKIP() << why;
+        EXPECT_EQ(check, Fine);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        ::chmod(path.c_str(), 0600);  // for a reader that is not root
+        EXPECT_EQ(slurp(path), text);
+        EXPECT_EQ(temporaries(dir.path()), 0);
+    }
+    if (!leftOut.empty()) GTEST_SKIP() << "the other cases ran; left out" << leftOut;
 }
 
-// The same user's file saved by root stays the user's, and root's file of
-// another group stays that group's; a new file is made as any program
-// makes one, 0666 less the umask.
-TEST(IniStore, ASaveKeepsOwnerGroupAndModeAndANewFileFollowsTheUmask) {
-    TempDir dir;
-    const std::string path = dir.file("s.ini");
-    struct stat st {};
-    for (const auto& [owner, group] : {std::pair<uid_t, gid_t>{12345, 12346}, std::pair<uid_t, gid_t>{::geteuid(), 12346}}) {
-        SCOPED_TRACE(std::to_string(owner) + ":" + std::to_string(group));
+// A saved file keeps its mode, and its owner and group: the same user's
+// file saved by root stays the user's, and root's file of another group
+// stays that group's.
+TEST(IniStore, ASaveKeepsOwnerGroupAndMode) {
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+    };
+    std::string leftOut;
+    for (const Case& c : {Case{"this user's", ::geteuid(), ::getegid()}, Case{"another user's", 12345, 12346},
+                          Case{"another group's", ::geteuid(), 12346}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("s.ini");
         spit(path, "[prefs]\ndenom=5\n");
-        if (::chown(path.c_str(), owner, group) != 0)
-            GTEST_SKIP() << "only root gives a file away: " << std::strerror(errno);
+        if (::chown(path.c_str(), c.owner, c.group) != 0) {
+            leftOut += std::string("; ") + c.name + ": only root gives a file away (" + std::strerror(errno) + ")";
+            continue;
+        }
         ::chmod(path.c_str(), 0640);
         rt::FileIniStore ini(path);
         ASSERT_TRUE(ini.open());
         ini.writeNumber("prefs", "denom", 10);
         ASSERT_TRUE(ini.save());
+        struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, owner);
-        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_EQ(slurp(path), "[prefs]\ndenom=10\n");
+        EXPECT_EQ(temporaries(dir.path()), 0);
     }
+    if (!leftOut.empty()) GTEST_SKIP() << "the other cases ran; left out" << leftOut;
+}
 
+// A new file is made as any program makes one, 0666 less the umask.
+TEST(IniStore, ANewFileFollowsTheUmask) {
+    TempDir dir;
+    struct stat st {};
     for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
         const std::string made = dir.file("new" + std::to_string(mask) + ".ini");
         const mode_t before = ::umask(mask);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,14 +40,37 @@ struct Seen {
     pid_t server = -1;  // as the script's first line tells it
 };
 
+// Whether a process called `name` is in process group `group`.
+bool inGroup(pid_t group, const std::string& name) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        // pid (name) state ppid pgrp ...
+        const std::string stat = slurp(e.path().string() + "/stat");
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0, pgrp = 0;
+        if (rest >> state >> parent >> pgrp && pgrp == group && stat.substr(open + 1, close - open - 1) == name)
+            return true;
+    }
+    return false;
+}
+
 // Runs `command` (sh) under the script in `dir`, in a process group of its
-// own; with `interrupt`, that group gets SIGINT once the command has looked,
-// as from Ctrl-C.
+// own; with `interrupt`, that group gets SIGINT once the command has looked
+// and sleeps, as from Ctrl-C. Before its sleep has begun, sh would hold the
+// SIGINT until a sleep that never got it was over.
 Seen withXvfb(const TempDir& dir, const std::string& command, std::vector<std::string> env, bool interrupt = false) {
     env.insert(env.begin(), "TAMBERLO_TEST_X_DISPLAY=");  // what the case sets comes after
     const pid_t pid = testing_support::spawn(TAMBERLO_WITH_XVFB, {"sh", "-c", command}, env, dir.file("out"), dir.path(),
                                              [] { return ::setpgid(0, 0) == 0; });
-    if (interrupt && testing_support::waitForFile(dir.file("geometry"), 1, 30)) ::kill(-pid, SIGINT);
+    if (interrupt && testing_support::waitForFile(dir.file("geometry"), 1, 30)) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!inGroup(pid, "sleep") && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(-pid, SIGINT);
+    }
     Seen r;
     r.status = exitCode(testing_support::waitFor(pid, 30));
     r.out = slurp(dir.file("out"));

@@ -1,5 +1,6 @@
 #include "support/unusable.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -54,6 +55,27 @@ bool dropPrivileges() {
     if (::geteuid() != 0) return true;
     return ::setgroups(0, nullptr) == 0 && ::setresgid(kNoGroup, kNoGroup, kNoGroup) == 0 &&
            ::setresuid(kNobody, kNobody, kNobody) == 0 && ::geteuid() == kNobody;
+}
+
+bool giveToUnprivileged(const std::string& path) {
+    const bool root = ::geteuid() == 0;
+    return ::chown(path.c_str(), root ? kNobody : ::geteuid(), root ? kNoGroup : ::getegid()) == 0;
+}
+
+bool unprivilegedIsAnotherUser(std::string& why) {
+    if (::geteuid() != 0) {
+        why = "needs root: run by uid " + std::to_string(::geteuid()) +
+              ", the unprivileged child is that user, who owns the test's files too";
+        return false;
+    }
+    return asUnprivileged([] { return 0; }, why) == 0;
+}
+
+bool mayWrite(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 int asUnprivileged(const std::function<int()>& body, std::string& why) {

@@ -1,6 +1,8 @@
 // Settings files the game cannot use: ones that are there but cannot be
-// read, and ones that belong to another user. CI runs as root, who may read
-// and write everything, so those tests drop to an unprivileged user.
+// read, and ones that belong to another user. Root may read and write
+// everything, so run as root those tests drop to the user nobody; run by
+// an ordinary user they stay that user, and what needs another user's
+// file is left out.
 #pragma once
 
 #include <functional>
@@ -32,6 +34,19 @@ int asUnprivileged(const std::function<int()>& body, std::string& why);
 
 // In a child about to exec: becomes nobody when root. False when that fails.
 bool dropPrivileges();
+
+// Makes `path` the unprivileged child's own: nobody's when root; an
+// ordinary user's files are theirs already. False when that fails.
+bool giveToUnprivileged(const std::string& path);
+
+// Whether the unprivileged child is another user than the one who made
+// the test's files, which only root can bring about; the reason in `why`
+// when not.
+bool unprivilegedIsAnotherUser(std::string& why);
+
+// Whether this process may open `path` to write, as the kernel answers it:
+// root may write a read-only file, an ordinary user may not.
+bool mayWrite(const std::string& path);
 
 // Lets every user into a test folder (they are made private).
 void openToAll(const std::string& dir);
