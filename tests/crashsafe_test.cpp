@@ -318,7 +318,8 @@ TEST(KilledWriter, WithSavesPendingLeavesAStateTheGameWasIn) {
 // A power loss cannot be had by killing a process; what makes a save survive
 // one is the order of the steps: the data written and synced before the
 // rename puts it in place, the folder synced after it. Each step must run,
-// once, in that order, with the files as it expects them.
+// once, in that order, with the files as it expects them; and nothing is
+// removed, the temporary file being the file by then.
 TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
     TempDir dir;
     const std::string path = dir.file("savedata.ini");
@@ -332,6 +333,11 @@ TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
             if (e.path().filename().string().rfind("savedata.ini.tmp-", 0) == 0) return slurp(e.path());
         return "(none)";
+    };
+    std::vector<std::string> removed;
+    ini.calls.remove = [&removed, real = ini.calls.remove](int folder, const char* name) {
+        removed.push_back(name);
+        return real(folder, name);
     };
     std::vector<rt::WriteStep> seen;
     ini.seam = [&](rt::WriteStep s, const std::function<int()>& step) {
@@ -354,6 +360,7 @@ TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(seen, (std::vector<rt::WriteStep>{rt::WriteStep::CreateTemp, rt::WriteStep::WriteData,
                                                 rt::WriteStep::Sync, rt::WriteStep::Rename, rt::WriteStep::SyncDir}));
+    EXPECT_EQ(removed, std::vector<std::string>{});
 }
 
 // ---- Writes that fail ---------------------------------------------------------
