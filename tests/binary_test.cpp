@@ -321,6 +321,34 @@ TEST(Binary, AFolderThatCannotBeOpenedToLockItKeepsTheGameFromStarting) {
     EXPECT_FALSE(fs::exists(data + "/savedata.ini"));
 }
 
+// On NFS the lock file is the lock. One that is a symbolic link, to a file
+// outside the folder or to none, is not followed: the game makes and
+// changes nothing anywhere, says why it cannot lock the folder and does
+// not start.
+TEST(Binary, OnNfsALockFileThatIsALinkKeepsTheGameFromStartingAndIsNotFollowed) {
+    for (const bool there : {false, true}) {
+        SCOPED_TRACE(there ? "to a file" : "to nothing");
+        TempDir data, outside;
+        const std::string target = outside.file("theirs");
+        if (there) spit(target, "theirs\n");
+        fs::create_symlink(target, data.file(rt::FolderLock::kLockFile));
+        const Outcome r = runToEnd({"--data-dir", data.path()},
+                                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                    std::string("LD_PRELOAD=") + TAMBERLO_TEST_SYSCALLS, "TAMBERLO_TEST_NFS_LOCKS=1"});
+        EXPECT_EQ(exitCode(r.status), 1) << r.out;
+        EXPECT_EQ(count(r.out, "tamberlo:"), 1) << r.out;
+        EXPECT_EQ(count(r.out, "cannot lock " + data.path() + " (" + std::strerror(ELOOP) + ")"), 1) << r.out;
+        EXPECT_EQ(count(r.out, "not starting"), 1) << r.out;
+        std::vector<std::string> made;
+        for (const std::string& dir : {data.path(), outside.path()})
+            for (const auto& e : fs::directory_iterator(dir)) made.push_back(e.path().filename().string());
+        const std::vector<std::string> wanted = there ? std::vector<std::string>{".lock", "theirs"}
+                                                      : std::vector<std::string>{".lock"};
+        EXPECT_EQ(made, wanted);
+        EXPECT_EQ(slurp(target), there ? "theirs\n" : "");
+    }
+}
+
 // Where no copy of the game can be made that another user may run, the
 // tests that need one are skipped, and say why.
 TEST(Binary, WhereNoCopyOfTheGameForOtherUsersCanBeMadeTheReasonIsGiven) {

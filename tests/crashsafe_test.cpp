@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <random>
 #include <set>
 #include <thread>
@@ -318,7 +319,8 @@ TEST(KilledWriter, WithSavesPendingLeavesAStateTheGameWasIn) {
 // A power loss cannot be had by killing a process; what makes a save survive
 // one is the order of the steps: the data written and synced before the
 // rename puts it in place, the folder synced after it. Each step must run,
-// once, in that order, with the files as it expects them.
+// once, in that order, with the files as it expects them; and nothing is
+// removed, the temporary file being the file by then.
 TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
     TempDir dir;
     const std::string path = dir.file("savedata.ini");
@@ -332,6 +334,11 @@ TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
             if (e.path().filename().string().rfind("savedata.ini.tmp-", 0) == 0) return slurp(e.path());
         return "(none)";
+    };
+    std::vector<std::string> removed;
+    ini.calls.remove = [&removed, real = ini.calls.remove](int folder, const char* name) {
+        removed.push_back(name);
+        return real(folder, name);
     };
     std::vector<rt::WriteStep> seen;
     ini.seam = [&](rt::WriteStep s, const std::function<int()>& step) {
@@ -354,6 +361,7 @@ TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(seen, (std::vector<rt::WriteStep>{rt::WriteStep::CreateTemp, rt::WriteStep::WriteData,
                                                 rt::WriteStep::Sync, rt::WriteStep::Rename, rt::WriteStep::SyncDir}));
+    EXPECT_EQ(removed, std::vector<std::string>{});
 }
 
 // ---- Writes that fail ---------------------------------------------------------
@@ -554,6 +562,72 @@ TEST(FailedWrites, EachSystemCallOfASaveThatFailsIsToldOnceAndLeavesTheFileAsItW
         EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor left open";
     }
     if (!leftOut.empty()) GTEST_SKIP() << "the other cases ran; left out" << leftOut;
+}
+
+// A store that throws std::bad_alloc, while broken, where memory runs out:
+// in its write of the file, in its save as a whole, or in a number written.
+struct Throwing : rt::FileIniStore {
+    enum Where { InTheWrite, InTheSave, InANumber };
+    Throwing(const std::string& path, Where at) : FileIniStore(path), where(at) {
+        calls.write = [this, real = calls.write](int fd, const void* d, std::size_t n) -> ssize_t {
+            if (broken && where == InTheWrite) throw std::bad_alloc();
+            return real(fd, d, n);
+        };
+    }
+    bool save() override {
+        if (broken && where == InTheSave) throw std::bad_alloc();
+        return FileIniStore::save();
+    }
+    void writeNumber(std::string_view section, std::string_view key, double value, int decimals) override {
+        if (broken && where == InANumber) throw std::bad_alloc();
+        FileIniStore::writeNumber(section, key, value, decimals);
+    }
+    const Where where;
+    std::atomic<bool> broken{false};
+};
+
+// A save whose writing throws is a save that failed, also after one that
+// worked: told, not counted as written, the file as it was and nothing of
+// the save left behind. The writer lives on, and the next save carries it.
+TEST(FailedWrites, ASaveWhoseWritingThrowsIsToldAsFailedAndTheNextOneCarriesIt) {
+    for (const Throwing::Where where : {Throwing::InTheWrite, Throwing::InTheSave, Throwing::InANumber}) {
+        SCOPED_TRACE(where);
+        TempDir dir;
+        const std::string path = dir.file("savedata.ini");
+        spit(path, std::string(kPrefsText) + "\n[fakemoney]\ncredit=100.00\n");
+        auto store = std::make_unique<Throwing>(path, where);
+        Throwing& ini = *store;
+        tamberlo::Settings settings(std::move(store));
+        std::vector<bool> outcomes;
+        std::vector<std::string> told;
+        settings.afterWrite = [&](bool ok) { outcomes.push_back(ok); };
+        settings.tell = [&](const std::string& line) { told.push_back(line); };
+        GameState s;
+        settings.load(s);
+        settings.writePref("music", 1);
+        settings.flush();
+        ASSERT_EQ(outcomes, std::vector<bool>{true});
+        const std::string saved = slurp(path);
+        const int descriptors = openDescriptors();
+
+        ini.broken = true;
+        settings.writePref("speedpick", 1);
+        settings.flush();
+        EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
+        EXPECT_FALSE(settings.saving());
+        EXPECT_EQ(told, std::vector<std::string>{"cannot save " + path + " (" + std::strerror(ENOMEM) +
+                                                 "); progress is not being saved"});
+        EXPECT_EQ(slurp(path), saved);
+        EXPECT_EQ(tempFiles(dir.path()), 0);
+        EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor left open";
+
+        ini.broken = false;
+        settings.writePref("showcredits", 1);
+        settings.flush();
+        EXPECT_EQ(outcomes, (std::vector<bool>{true, false, true}));
+        EXPECT_TRUE(settings.saving());
+        EXPECT_EQ(slurp(path), "[prefs]\ndenom=5\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n\n[fakemoney]\ncredit=100.00\n");
+    }
 }
 
 // The folder that cannot be opened at start-up: the file is not read, told

@@ -3,6 +3,7 @@
 // failed and interrupted writes, the lock.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -792,6 +793,16 @@ TEST(IniStore, AFileThereIsNoMemoryForIsKeptAndTold) {
     EXPECT_EQ(slurp(path), text);
 }
 
+// flock(2) as on NFS, which locks only files open for writing.
+int nfsFlock(int fd, int operation) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::flock(fd, operation);
+}
+
 // The lock is on the folder itself: nothing done to the files in it undoes
 // it, another name of the folder is the folder, and it ends with its holder.
 TEST(FolderLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
@@ -832,14 +843,7 @@ TEST(FolderLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
     // A file system that locks only files open for writing, as NFS does,
     // refuses the folder; its lock file, made private, keeps a second copy
     // out instead, on that machine and on any other.
-    auto nfs = [](int fd, int operation) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            errno = EBADF;
-            return -1;
-        }
-        return ::flock(fd, operation);
-    };
+    const auto nfs = nfsFlock;
     {
         const mode_t before = ::umask(027);
         auto held = std::make_unique<rt::FolderLock>();
@@ -863,6 +867,31 @@ TEST(FolderLock, OneHolderOfAFolderAtATimeWhateverBecomesOfTheFilesInIt) {
     for (int err : {ENOLCK, EOPNOTSUPP}) EXPECT_EQ(rt::FolderLock::outcomeOf(err), rt::FolderLock::Unsupported) << err;
     for (int err : {EBADF, EINVAL, EACCES, EIO}) EXPECT_EQ(rt::FolderLock::outcomeOf(err), rt::FolderLock::Failed) << err;
     EXPECT_EQ(rt::FolderLock::outcomeOf(EWOULDBLOCK), rt::FolderLock::Busy);
+}
+
+// A lock file that is a symbolic link, to a file outside the folder or to
+// none, is not followed: nothing outside is made, changed or locked, and
+// the lock fails, so that the game does not start.
+TEST(FolderLock, ALockFileThatIsASymbolicLinkIsNotFollowed) {
+    for (const bool there : {false, true}) {
+        SCOPED_TRACE(there ? "to a file" : "to nothing");
+        TempDir data, outside;
+        const std::string link = data.file(rt::FolderLock::kLockFile), target = outside.file("theirs");
+        if (there) spit(target, "theirs\n");
+        fs::create_symlink(target, link);
+        rt::FolderLock lock;
+        lock.flockCall = nfsFlock;
+        EXPECT_EQ(lock.take(data.path()), rt::FolderLock::Failed);
+        EXPECT_EQ(lock.error(), ELOOP);
+        EXPECT_EQ(lock.folder(), -1);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::exists(target), there);
+        if (!there) continue;
+        EXPECT_EQ(slurp(target), "theirs\n");
+        const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the file outside is locked";
+        ::close(fd);
+    }
 }
 
 // Saves go only into the folder that is locked. Moved away, with another in

@@ -613,6 +613,23 @@ TEST_F(sdlStartup, MissingFontNamesTheFileAndThePackage) {
     EXPECT_EQ(err.find('\n'), std::string::npos);
 }
 
+// Each font is a file open as long as the app, and no longer.
+TEST_F(sdlStartup, TheFontsAreClosedWithTheApp) {
+    const auto descriptors = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const int before = descriptors();
+    {
+        SdlApp other;
+        std::string err;
+        ASSERT_TRUE(other.init(options(), bank, sounds, err)) << err;
+        EXPECT_GE(descriptors(), before + static_cast<int>(options().fonts.size()));
+    }
+    EXPECT_EQ(descriptors(), before);
+}
+
 TEST_F(sdlStartup, NoVideoIsAOneLineErrorThatSaysWhatToDo) {
     // An unknown driver, and no display at all (SDL would fall back to
     // drawing nowhere).

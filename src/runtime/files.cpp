@@ -196,11 +196,18 @@ IniFault writeFileAtomically(int dir, const std::string& name, const std::string
 
     std::string temporary;
     int fd = -1;
-    auto fail = [&](int err) {
-        if (fd >= 0) calls.close(fd);
-        if (!temporary.empty()) calls.remove(dir, temporary.c_str());
-        return faultOf(err);
-    };
+    // What a write that fails or throws (no memory) before its rename
+    // leaves goes with it: the temporary file and its descriptor.
+    struct Leftovers {
+        const FileCalls& calls;
+        int dir;
+        int& fd;
+        std::string& temporary;
+        ~Leftovers() {
+            if (fd >= 0) calls.close(fd);
+            if (!temporary.empty()) calls.remove(dir, temporary.c_str());
+        }
+    } leftovers{calls, dir, fd, temporary};
     // A new file is made as any program makes one, 0666 less the umask; the
     // one that replaces a file is private until it has that file's owner
     // and mode, before it holds anything.
@@ -208,24 +215,23 @@ IniFault writeFileAtomically(int dir, const std::string& name, const std::string
             fd = createTemporary(calls, dir, name, replacing ? 0600 : 0666, temporary);
             return fd < 0 ? -1 : 0;
         }) != 0)
-        return fail(errno);
+        return faultOf(errno);
     if (replacing) {
         struct stat made {};
-        if (calls.fstat(fd, &made) != 0) return fail(errno);
-        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && calls.chown(fd, old.st_uid, old.st_gid) != 0) {
-            fail(errno);
+        if (calls.fstat(fd, &made) != 0) return faultOf(errno);
+        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && calls.chown(fd, old.st_uid, old.st_gid) != 0)
             return ownerNotKept();
-        }
-        if (calls.chmod(fd, old.st_mode & 07777) != 0) return fail(errno);
+        if (calls.chmod(fd, old.st_mode & 07777) != 0) return faultOf(errno);
     }
     if (run(WriteStep::WriteData, [&] { return writeAll(calls, fd, data.data(), data.size()) ? 0 : -1; }) != 0)
-        return fail(errno);
-    if (run(WriteStep::Sync, [&] { return calls.fsync(fd); }) != 0) return fail(errno);
+        return faultOf(errno);
+    if (run(WriteStep::Sync, [&] { return calls.fsync(fd); }) != 0) return faultOf(errno);
     const int closed = calls.close(fd);
     fd = -1;
-    if (closed != 0) return fail(errno);
+    if (closed != 0) return faultOf(errno);
     if (run(WriteStep::Rename, [&] { return calls.rename(dir, temporary.c_str(), name.c_str()); }) != 0)
-        return fail(errno);
+        return faultOf(errno);
+    temporary.clear();  // it is the file now
     // The new file is in place, but until the folder is synced a power loss
     // may bring the old one back: that is a save that failed.
     if (run(WriteStep::SyncDir, [&] { return calls.syncFolder(dir); }) != 0) return faultOf(errno);

@@ -48,7 +48,8 @@ FolderLock::Outcome FolderLock::take(const std::string& folder) {
     Outcome got = lock(fd);
     int file = -1;
     if (got == Failed && error_ == EBADF) {
-        // A folder cannot be opened for writing: its lock file can.
+        // A folder cannot be opened for writing: its lock file can. Never
+        // through a link, which could make or lock a file elsewhere.
         file = ::openat(fd, kLockFile, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (file < 0) {
             error_ = errno;

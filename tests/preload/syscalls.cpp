@@ -5,6 +5,8 @@
 //   first, so that the test knows a save is on its way to the disk;
 // - TAMBERLO_TEST_NO_LOCKS: flock(2) fails with ENOLCK, as on a file
 //   system without locks;
+// - TAMBERLO_TEST_NFS_LOCKS: flock(2) of a folder fails with EBADF, as on
+//   NFS, which locks only files open for writing;
 // - TAMBERLO_TEST_SWAP_ON_LOCK=DATA:AWAY:OTHER: once the folder DATA is
 //   locked, it is moved to AWAY and the folder OTHER put in its place, as
 //   another program could do at that instant.
@@ -45,6 +47,11 @@ extern "C" int flock(int fd, int operation) {
     static const auto real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
     if (std::getenv("TAMBERLO_TEST_NO_LOCKS") != nullptr) {
         errno = ENOLCK;
+        return -1;
+    }
+    struct stat st {};
+    if (std::getenv("TAMBERLO_TEST_NFS_LOCKS") != nullptr && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EBADF;
         return -1;
     }
     const int r = real(fd, operation);

@@ -1,7 +1,10 @@
 #include "runtime/sdl/sdl_canvas.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace rt {
@@ -68,7 +71,17 @@ bool SdlCanvas::openFonts(const std::string& fontDir, const std::vector<FontDef>
     if (!fontsPresent(fontDir, fonts, error)) return false;
     for (const FontDef& def : fonts) {
         const std::string path = (std::filesystem::path(fontDir) / def.file).string();
-        TTF_Font* f = TTF_OpenFont(path.c_str(), std::max(1, toDevice(static_cast<float>(def.size), scale_)));
+        // Close-on-exec ("e"), which TTF_OpenFont's file is not: a font is
+        // open as long as the game, and no program it starts is to have it.
+        FILE* file = std::fopen(path.c_str(), "rbe");
+        if (file == nullptr) {
+            error = "cannot open font " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+        if (rw == nullptr) std::fclose(file);
+        TTF_Font* f = rw != nullptr ? TTF_OpenFontRW(rw, 1, std::max(1, toDevice(static_cast<float>(def.size), scale_)))
+                                    : nullptr;
         if (f == nullptr) {
             error = "cannot open font " + path + ": " + TTF_GetError();
             return false;
