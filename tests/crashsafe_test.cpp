@@ -24,6 +24,7 @@
 
 #include "draw/kinds.hpp"
 #include "shell/settings.hpp"
+#include "support/counted_heap.hpp"
 #include "support/harness.hpp"
 #include "support/process.hpp"
 #include "support/unusable.hpp"
@@ -628,6 +629,53 @@ TEST(FailedWrites, ASaveWhoseWritingThrowsIsToldAsFailedAndTheNextOneCarriesIt) 
         EXPECT_TRUE(settings.saving());
         EXPECT_EQ(slurp(path), "[prefs]\ndenom=5\nmusic=1\ntheme=1\nspeedpick=1\nshowcredits=1\n\n[fakemoney]\ncredit=100.00\n");
     }
+}
+
+// Out of memory even to tell of the failed save: the writer hands what
+// ended it to the game's thread, which ends as it does out of memory (one
+// line, status 1), rather than the writer ending the game by a signal.
+TEST(FailedWrites, AWriterWithNoMemoryEvenToTellOfItHandsThatToTheGamesThread) {
+    struct Starved : rt::FileIniStore {
+        using FileIniStore::FileIniStore;
+        bool save() override {
+            if (!broken) return FileIniStore::save();
+            saving = true;
+            while (!another) std::this_thread::yield();
+            testing_support::heap::refuseAbove = 15;  // not even the reason's text
+            throw std::bad_alloc();
+        }
+        std::atomic<bool> broken{false}, saving{false}, another{false};
+    };
+    TempDir dir;
+    const std::string path = dir.file("savedata.ini");
+    int code = -1;
+    const std::string out = testing_support::fromChild(
+        [&] {
+            ::alarm(60);  // a flush that waits for ever ends the child
+            auto store = std::make_unique<Starved>(path);
+            Starved& ini = *store;
+            tamberlo::Settings settings(std::move(store));
+            GameState s;
+            settings.load(s);
+            settings.flush();
+            ini.broken = true;
+            settings.writePref("music", 2);
+            // and one more asked for while that one runs out
+            while (!ini.saving) std::this_thread::yield();
+            settings.writePref("music", 1);
+            ini.another = true;
+            bool thrown = false;
+            try {
+                settings.flush();
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            testing_support::heap::refuseAbove = SIZE_MAX;
+            return std::string(thrown ? "std::bad_alloc on the game's thread" : "nothing thrown");
+        },
+        code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "std::bad_alloc on the game's thread");
 }
 
 // The folder that cannot be opened at start-up: the file is not read, told

@@ -112,38 +112,51 @@ Settings::Done Settings::write(const std::vector<Value>& values) {
 
 void Settings::writeLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return next_.has_value() || stop_; });
-        if (!next_) return;
-        const std::vector<Value> values = std::move(*next_);
-        next_.reset();
-        busy_ = true;
-        lock.unlock();
-        Done d = write(values);
-        lock.lock();
+    try {
+        for (;;) {
+            changed_.wait(lock, [this] { return next_.has_value() || stop_; });
+            if (!next_) return;
+            const std::vector<Value> values = std::move(*next_);
+            next_.reset();
+            busy_ = true;
+            lock.unlock();
+            Done d = write(values);
+            lock.lock();
+            busy_ = false;
+            done_.push_back(std::move(d));
+            changed_.notify_all();
+        }
+    } catch (...) {
+        // Out of memory even to tell of a failed save: thrown on no thread
+        // of its own, it would end the game by a signal. The game's thread
+        // takes it at its next poll, and ends as it does out of memory.
+        if (!lock.owns_lock()) lock.lock();
+        lost_ = std::current_exception();
         busy_ = false;
-        done_.push_back(std::move(d));
         changed_.notify_all();
     }
 }
 
 void Settings::poll() {
     std::vector<Done> done;
+    std::exception_ptr lost;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         done.swap(done_);
+        lost = lost_;
     }
     for (const Done& d : done) {
         if (!d.ok) report("cannot save", d.fault, "progress is not being saved");
         saving_ = d.ok;
         if (afterWrite) afterWrite(d.ok);
     }
+    if (lost) std::rethrow_exception(lost);
 }
 
 void Settings::flush() {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !next_ && !busy_; });
+        changed_.wait(lock, [this] { return (!next_ && !busy_) || lost_; });
     }
     poll();
 }

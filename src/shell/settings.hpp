@@ -18,6 +18,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,8 @@ public:
     void writeRecords(const Bankroll& b);
 
     // Hands the saves finished since the last call to afterWrite and tell,
-    // on the calling thread: once a frame.
+    // on the calling thread: once a frame. Throws what ended the writer
+    // (std::bad_alloc, where not even a failed save could be told).
     void poll();
     // Waits until every save asked for is written, then polls.
     void flush();
@@ -103,6 +105,7 @@ private:
     bool busy_ = false;                       // the writer is saving
     bool stop_ = false;
     std::vector<Done> done_;  // finished saves not yet polled
+    std::exception_ptr lost_; // what ended the writer, for the game's thread
     std::thread writer_;      // none when no thread could be had
     std::string noWriter_;    // why not
 };
