@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,14 +41,40 @@ struct Seen {
     pid_t server = -1;  // as the script's first line tells it
 };
 
+// What an interrupted command ends with, as /proc/PID/cmdline shows it.
+const std::string kAsleep("sleep\0" "60\0", 9);
+
+// Whether a process of `group` runs `cmdline` within `seconds`.
+bool runsIn(pid_t group, const std::string& cmdline, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    do {
+        std::error_code ec;
+        for (fs::directory_iterator it("/proc", ec), last; !ec && it != last; it.increment(ec)) {
+            const std::string stat = slurp(it->path() / "stat");  // pid (comm) state ppid pgrp ...
+            const auto comm = stat.rfind(')');
+            if (comm == std::string::npos) continue;
+            std::istringstream fields(stat.substr(comm + 1));
+            char state = 0;
+            pid_t parent = 0, pgrp = 0;
+            if (fields >> state >> parent >> pgrp && pgrp == group && slurp(it->path() / "cmdline") == cmdline)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
 // Runs `command` (sh) under the script in `dir`, in a process group of its
-// own; with `interrupt`, that group gets SIGINT once the command has looked,
-// as from Ctrl-C.
+// own; with `interrupt`, that group gets SIGINT, as from Ctrl-C, once the
+// command is in its last `sleep 60`. Not sooner: a shell that gets SIGINT
+// just as a child of its ends normally takes it as handled by that child,
+// and dash holds one that comes while it starts a child until that child
+// ends; either way the shell goes on into the sleep.
 Seen withXvfb(const TempDir& dir, const std::string& command, std::vector<std::string> env, bool interrupt = false) {
     env.insert(env.begin(), "TAMBERLO_TEST_X_DISPLAY=");  // what the case sets comes after
     const pid_t pid = testing_support::spawn(TAMBERLO_WITH_XVFB, {"sh", "-c", command}, env, dir.file("out"), dir.path(),
                                              [] { return ::setpgid(0, 0) == 0; });
-    if (interrupt && testing_support::waitForFile(dir.file("geometry"), 1, 30)) ::kill(-pid, SIGINT);
+    if (interrupt && runsIn(pid, kAsleep, 30)) ::kill(-pid, SIGINT);
     Seen r;
     r.status = exitCode(testing_support::waitFor(pid, 30));
     r.out = slurp(dir.file("out"));
