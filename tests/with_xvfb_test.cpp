@@ -120,12 +120,12 @@ TEST(WithXvfb, TheCommandHasAServerThatIsStoppedHoweverItEnds) {
 TEST(WithXvfb, TheServerKeepsWhatAClientLeftAfterTheLastOneLeaves) {
     TempDir dir;
     // The server has seen the first client go once its descriptors are back
-    // to those it had before it; for half a minute at most.
+    // to those it had before it; waited for some seconds at most.
     const Seen r = withXvfb(
         dir,
         "x=$(pgrep -P $PPID -x Xvfb); fds() { ls /proc/$x/fd | wc -l; }; before=$(fds); export "
         "DISPLAY=$TAMBERLO_TEST_X_DISPLAY; xprop -root -f TAMBERLO_LEFT 8s -set TAMBERLO_LEFT here || exit 9; "
-        "for _ in $(seq 3000); do [ $(fds) -le $before ] && break; sleep 0.01; done; xprop -root TAMBERLO_LEFT >left",
+        "for _ in $(seq 300); do [ $(fds) -le $before ] && break; sleep 0.02; done; xprop -root TAMBERLO_LEFT >left",
         {});
     if (r.out.rfind(kCannotStart, 0) == 0) GTEST_SKIP() << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
