@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -537,12 +538,16 @@ TEST(Wiring, SavesAreToldAsTheyFinishAndTheLastOneBeforeTheGameEnds) {
         Stderr capture(dir.file("played"));
         tamberlo::SdlGame game(app, tables, data + "/savedata.ini", {});
         auto title = game.session.settings.afterWrite;
+        std::promise<void> firstTold;
         game.session.settings.afterWrite = [&](bool ok) {
             toldAt.push_back(game.session.runtime.frameIndex());
             title(ok);
+            if (toldAt.size() == 1) firstTold.set_value();
         };
-        std::thread closer([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Quit once it was told; a loop that tells only at the end is
+        // quit after a while all the same.
+        std::thread closer([seen = firstTold.get_future()] {
+            seen.wait_for(std::chrono::seconds(30));
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);

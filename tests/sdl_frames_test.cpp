@@ -600,7 +600,14 @@ struct Leaving : Instance {
 
 TEST_F(sdlFrames, TheFrameThatLeavesAScreenShowsNothingNew) {
     const SpriteId red = bank.add(spriteDef("sRed", 40, 40, 0, 0, {{{square("#ff0000")}}}));
-    ASSERT_TRUE(start());
+    testing_support::TempDir dir;
+    SdlOptions o = options();
+    // The frame saved as a picture ends its turn: however late the loop
+    // runs, the change is shown before the leaving frame, not caught up
+    // with it in one picture.
+    o.screenshotPath = dir.file("frame10.png");
+    o.screenshotFrame = 10;
+    ASSERT_TRUE(start(o));
     Mt64Random random(1);
     Runtime rt({&app.canvas(), &app.audio(), &random, &app.platform()}, bank, sounds);
     std::vector<std::uint64_t> shown;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,37 +41,40 @@ struct Seen {
     pid_t server = -1;  // as the script's first line tells it
 };
 
-// Whether a process called `name` is in process group `group`.
-bool inGroup(pid_t group, const std::string& name) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc", ec)) {
-        // pid (name) state ppid pgrp ...
-        const std::string stat = slurp(e.path().string() + "/stat");
-        const auto open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0, pgrp = 0;
-        if (rest >> state >> parent >> pgrp && pgrp == group && stat.substr(open + 1, close - open - 1) == name)
-            return true;
-    }
+// What an interrupted command ends with, as /proc/PID/cmdline shows it.
+const std::string kAsleep("sleep\0" "60\0", 9);
+
+// Whether a process of `group` runs `cmdline` within `seconds`.
+bool runsIn(pid_t group, const std::string& cmdline, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    do {
+        std::error_code ec;
+        for (fs::directory_iterator it("/proc", ec), last; !ec && it != last; it.increment(ec)) {
+            const std::string stat = slurp(it->path() / "stat");  // pid (comm) state ppid pgrp ...
+            const auto comm = stat.rfind(')');
+            if (comm == std::string::npos) continue;
+            std::istringstream fields(stat.substr(comm + 1));
+            char state = 0;
+            pid_t parent = 0, pgrp = 0;
+            if (fields >> state >> parent >> pgrp && pgrp == group && slurp(it->path() / "cmdline") == cmdline)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
     return false;
 }
 
 // Runs `command` (sh) under the script in `dir`, in a process group of its
-// own; with `interrupt`, that group gets SIGINT once the command has looked
-// and sleeps, as from Ctrl-C. Before its sleep has begun, sh would hold the
-// SIGINT until a sleep that never got it was over.
+// own; with `interrupt`, that group gets SIGINT, as from Ctrl-C, once the
+// command is in its last `sleep 60`. Not sooner: a shell that gets SIGINT
+// just as a child of its ends normally takes it as handled by that child,
+// and dash holds one that comes while it starts a child until that child
+// ends; either way the shell goes on into the sleep.
 Seen withXvfb(const TempDir& dir, const std::string& command, std::vector<std::string> env, bool interrupt = false) {
     env.insert(env.begin(), "TAMBERLO_TEST_X_DISPLAY=");  // what the case sets comes after
     const pid_t pid = testing_support::spawn(TAMBERLO_WITH_XVFB, {"sh", "-c", command}, env, dir.file("out"), dir.path(),
                                              [] { return ::setpgid(0, 0) == 0; });
-    if (interrupt && testing_support::waitForFile(dir.file("geometry"), 1, 30)) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!inGroup(pid, "sleep") && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ::kill(-pid, SIGINT);
-    }
+    if (interrupt && runsIn(pid, kAsleep, 30)) ::kill(-pid, SIGINT);
     Seen r;
     r.status = exitCode(testing_support::waitFor(pid, 30));
     r.out = slurp(dir.file("out"));
@@ -109,6 +113,23 @@ TEST(WithXvfb, TheCommandHasAServerThatIsStoppedHoweverItEnds) {
         EXPECT_FALSE(alive) << "the server goes on";
         if (alive) ::kill(r.server, SIGTERM);
     }
+}
+
+// The server stays as it was after a client: it does not reset once it has
+// seen the last one go.
+TEST(WithXvfb, TheServerKeepsWhatAClientLeftAfterTheLastOneLeaves) {
+    TempDir dir;
+    // The server has seen the first client go once its descriptors are back
+    // to those it had before it; waited for some seconds at most.
+    const Seen r = withXvfb(
+        dir,
+        "x=$(pgrep -P $PPID -x Xvfb); fds() { ls /proc/$x/fd | wc -l; }; before=$(fds); export "
+        "DISPLAY=$TAMBERLO_TEST_X_DISPLAY; xprop -root -f TAMBERLO_LEFT 8s -set TAMBERLO_LEFT here || exit 9; "
+        "for _ in $(seq 300); do [ $(fds) -le $before ] && break; sleep 0.02; done; xprop -root TAMBERLO_LEFT >left",
+        {});
+    if (r.out.rfind(kCannotStart, 0) == 0) GTEST_SKIP() << r.out;
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(slurp(dir.file("left")), "TAMBERLO_LEFT(STRING) = \"here\"\n") << r.out;
 }
 
 // A display named by the developer is used, and no server is started.
