@@ -1,13 +1,20 @@
 // What the game writes on stderr: its own lines only, one line each, with
 // the control bytes of outside text (a path, an option, a library's error)
 // shown rather than obeyed by the terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/say.hpp"
@@ -40,11 +47,70 @@ TEST(Say, ControlBytesAndBrokenUtf8AreShownEscapedAndValidUtf8StaysAsItIs) {
         {"overlong \xc0\xaf \xe0\x80\xaf", "overlong \\xc0\\xaf \\xe0\\x80\\xaf"},
         {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
         {"past U+10FFFF \xf4\x90\x80\x80", "past U+10FFFF \\xf4\\x90\\x80\\x80"},
+        {"lead past F4 \xf5\x80\x80\x80", "lead past F4 \\xf5\\x80\\x80\\x80"},
+        {"overlong of four \xf0\x8f\xbf\xbf", "overlong of four \\xf0\\x8f\\xbf\\xbf"},
+        {"cut in the middle \xe6\x97.", "cut in the middle \\xe6\\x97."},
+        // The last of each length: U+07FF, U+FFFD (what a library puts for
+        // a byte it could not read), U+10000 and U+10FFFF.
+        {"\xdf\xbf \xef\xbf\xbd \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf", "\xdf\xbf \xef\xbf\xbd \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf"},
         {"caf\xc3\xa9 \xc2\xa0 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb2", "caf\xc3\xa9 \xc2\xa0 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb2"},
     };
     for (const Case& c : cases) EXPECT_EQ(rt::shown(c.text), c.shown) << c.shown;
     EXPECT_EQ(rt::sayLine("x\ny"), "tamberlo: x\\ny\n");
 }
+
+// A signal whose handler does not restart calls, as the quit signals' does
+// not, cuts a write on a stderr that is full (a paused terminal, a logger
+// that lags behind): after some of its bytes, then before any. The line
+// still goes out whole, and once.
+TEST(Say, ALineCutBySignalsWhileStderrIsFullGoesOutWholeAndOnce) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // Full, and then a page read: room for the start of a line longer than
+    // a page, which the pipe then takes in pieces.
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string chunk(512, '.');
+    std::size_t filler = 0;
+    while (::write(fds[1], chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size())) filler += chunk.size();
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, 0), 0);
+    std::string page(4096, '\0');
+    ASSERT_EQ(::read(fds[0], page.data(), page.size()), static_cast<ssize_t>(page.size()));
+    filler -= page.size();
+    std::string text;
+    for (int i = 0; i < 6000; ++i) text += static_cast<char>('0' + i % 10);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        struct sigaction sa {};
+        sa.sa_handler = [](int) {};
+        ::sigaction(SIGUSR1, &sa, nullptr);
+        ::dup2(fds[1], STDERR_FILENO);
+        rt::say(text);
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(fds[1]);
+    // Each signal once the writer waits in write(2) again; a writer that
+    // gave up is not waited for.
+    const std::string proc = "/proc/" + std::to_string(pid), inWrite = std::to_string(SYS_write) + " ";
+    for (int cut = 0; cut < 2; ++cut) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (slurp(proc + "/syscall").rfind(inWrite, 0) != 0 && slurp(proc + "/stat").find(") Z ") == std::string::npos &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(pid, SIGUSR1);
+    }
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    EXPECT_EQ(exitCode(waitFor(pid, 30)), 0);
+    ASSERT_GE(out.size(), filler);
+    EXPECT_EQ(out.substr(0, filler), std::string(filler, '.'));
+    EXPECT_EQ(out.substr(filler), rt::sayLine(text));
+}
+
 
 // One line, none of whose bytes a terminal would obey.
 void expectOneShownLine(const std::string& out) {
