@@ -154,9 +154,10 @@ TEST(QuitSignals, RepeatsWithinTheGraceAreOneQuitAndOneAfterItEndsAtOnce) {
              std::raise(SIGINT);
          },
          1, kSaving},
-        {"one past the grace, no save in flight",
+        {"one past the grace, no save in flight since the last one ended",
          [&] {
              std::raise(SIGTERM);
+             { const rt::SaveInFlight ended(kSaving); }
              pastTheGrace();
              std::raise(SIGHUP);
          },
@@ -172,6 +173,15 @@ TEST(QuitSignals, RepeatsWithinTheGraceAreOneQuitAndOneAfterItEndsAtOnce) {
          0, ""},
         {"no quit: let go, the signal is the system's again",
          [] {
+             rt::releaseQuitSignals();
+             std::raise(SIGTERM);
+         },
+         128 + SIGTERM, ""},
+        {"started again after a quit: none under way, and let go, the signal is the system's again",
+         [] {
+             std::raise(SIGTERM);
+             rt::catchQuitSignals();
+             if (rt::quitSignalled().load()) return;
              rt::releaseQuitSignals();
              std::raise(SIGTERM);
          },
