@@ -630,6 +630,29 @@ TEST_F(sdlStartup, TheFontsAreClosedWithTheApp) {
     EXPECT_EQ(descriptors(), before);
 }
 
+// The quitting signals are the back end's while it runs, and as they stood
+// once it ends: a program that goes on (a test run) stops on Ctrl+C again.
+TEST_F(sdlStartup, TheQuittingSignalsAreGivenBackWhenTheAppEnds) {
+    const auto handlers = [] {
+        std::vector<void (*)(int)> now;
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction sa {};
+            ::sigaction(sig, nullptr, &sa);
+            now.push_back(sa.sa_handler);
+        }
+        return now;
+    };
+    const auto before = handlers();
+    {
+        SdlApp other;
+        std::string err;
+        ASSERT_TRUE(other.init(options(), bank, sounds, err)) << err;
+        const auto running = handlers();
+        for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NE(running[i], before[i]) << i;
+    }
+    EXPECT_EQ(handlers(), before);
+}
+
 TEST_F(sdlStartup, NoVideoIsAOneLineErrorThatSaysWhatToDo) {
     // An unknown driver, and no display at all (SDL would fall back to
     // drawing nowhere).
