@@ -6,7 +6,11 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -628,6 +632,64 @@ TEST_F(sdlStartup, TheFontsAreClosedWithTheApp) {
         EXPECT_GE(descriptors(), before + static_cast<int>(options().fonts.size()));
     }
     EXPECT_EQ(descriptors(), before);
+}
+
+// With no driver asked for, a Wayland server that can be reached, by
+// WAYLAND_DISPLAY or in the XDG_RUNTIME_DIR its socket is in, is tried:
+// skipped, a desktop of Wayland alone would have no video. This server
+// hangs up on every caller, so the start fails, but after the try.
+TEST_F(sdlStartup, AWaylandThatCanBeReachedIsTried) {
+    bool built = false;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) built = built || SDL_strcasecmp(SDL_GetVideoDriver(i), "wayland") == 0;
+    if (!built) GTEST_SKIP() << "this SDL has no Wayland driver";
+    const std::string socket = tmp.file("wayland-0");
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socket.size(), sizeof addr.sun_path);
+    socket.copy(addr.sun_path, socket.size());
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 8), 0);
+    std::atomic<int> callers{0};
+    std::atomic<bool> done{false};
+    std::thread hangUp([&] {
+        while (!done) {
+            pollfd p{server, POLLIN, 0};
+            if (::poll(&p, 1, 20) != 1) continue;
+            const int caller = ::accept(server, nullptr, nullptr);
+            if (caller < 0) continue;
+            ++callers;
+            ::close(caller);
+        }
+    });
+    struct Case {
+        const char* name;
+        const char* display;
+        const char* runtimeDir;
+    };
+    for (const Case& c : {Case{"by WAYLAND_DISPLAY", socket.c_str(), nullptr}, Case{"in XDG_RUNTIME_DIR", nullptr, tmp.path().c_str()}}) {
+        SCOPED_TRACE(c.name);
+        const int before = callers;
+        int code = -1;
+        // In a child: SDL's Wayland that failed to start is no leak of ours.
+        const std::string err = testing_support::fromChild(
+            [&] {
+                const testing_support::Stderr quiet(tmp.file("libraries-say"));
+                const EnvFor env{{"SDL_VIDEODRIVER", nullptr},
+                                 {"DISPLAY", nullptr},
+                                 {"WAYLAND_DISPLAY", c.display},
+                                 {"XDG_RUNTIME_DIR", c.runtimeDir}};
+                SdlApp other;
+                std::string why;
+                return other.init(options(), bank, sounds, why) ? std::string("started") : why;
+            },
+            code);
+        EXPECT_GT(callers.load(), before) << err;
+    }
+    done = true;
+    hangUp.join();
+    ::close(server);
 }
 
 // The quitting signals are the back end's while it runs, and as they stood
