@@ -61,6 +61,7 @@ bool within30s(Done done) {
 }
 
 // xdg-open, first on PATH while it lives: it writes down what it was handed
+// (its arguments, and where its stdin, stdout and stderr lead as it starts)
 // and then, as a browser does, stays, so that the test can look at what it
 // holds open. The shell that runs it holds no more than that once it has
 // made way for sleep, whose stdin, stdout and stderr lead nowhere: one left
@@ -68,7 +69,9 @@ bool within30s(Done done) {
 class Browser {
 public:
     Browser() : path_(dir_.file("xdg-open")), env_{{"PATH", (dir_.path() + ":" + searchPath()).c_str()}} {
-        spit(path_, "#!/bin/sh\nprintf '%s\\n' \"$$\" \"$#\" \"$@\" >'" + dir_.file("args.part") + "' && mv '" +
+        spit(path_, "#!/bin/sh\ns=; for n in 0 1 2; do s=\"$s$(readlink /proc/$$/fd/$n || echo closed)\n\"; done\n"
+                        "printf '%s' \"$s\" >'" + dir_.file("standard") + "'\n"
+                        "printf '%s\\n' \"$$\" \"$#\" \"$@\" >'" + dir_.file("args.part") + "' && mv '" +
                         dir_.file("args.part") + "' '" + dir_.file("args") + "'\nexec sleep 600 </dev/null >/dev/null 2>&1\n");
         fs::permissions(path_, fs::perms(0755));
     }
@@ -84,6 +87,7 @@ public:
         std::vector<std::string> args;
         Descriptors fds;
         std::string environment;  // NAME=value, each after a line end
+        std::string standard;     // where its stdin, stdout and stderr led as it started, a line each
     };
     // The last one started, once it waits; the next start is looked for anew.
     Seen seen() {
@@ -97,6 +101,7 @@ public:
         s.pid = pid_ = std::stoi(line);
         std::getline(in, line);
         for (int n = std::stoi(line); n > 0 && std::getline(in, line);) s.args.push_back(line), --n;
+        s.standard = slurp(dir_.file("standard"));
         const std::string proc = "/proc/" + std::to_string(s.pid);
         // Asleep, past what sleep opens and closes as it starts (the
         // loader's files, the locale's).
@@ -239,20 +244,32 @@ TEST(Inherited, NoneOfTheGamesDescriptorsReachAProgramItStarts) {
 }
 
 // The address reaches xdg-open as one argument, whatever a shell would make
-// of it, with the game's environment less what a launcher preloaded into
-// the game. Without xdg-open, or without an address, nothing is started.
+// of it, with the game's stdin, stdout and stderr, and its environment
+// less what a launcher preloaded into the game (its library path stays). Without xdg-open, or without an address, nothing is started.
 TEST(Browser, GetsTheAddressAsOneArgumentAndNoPreloadedLibrary) {
     Browser browser;
     TempDir dir;
-    const EnvFor env{{"LD_PRELOAD", TAMBERLO_TEST_SYSCALLS}, {"TAMBERLO_TEST_PASSED_ON", "yes"}};
+    const EnvFor env{{"LD_PRELOAD", TAMBERLO_TEST_SYSCALLS},
+                     {"LD_LIBRARY_PATH", "/opt/tamberlo-test"},
+                     {"TAMBERLO_TEST_PASSED_ON", "yes"}};
     const std::string url = "https://example.com/a b?x='1'&y=\"2\";$(touch " + dir.file("shell") + ")`touch " +
                             dir.file("shell") + "`|*";
     rt::SdlPlatform platform;
     ASSERT_TRUE(platform.openUrl(url));
     const Browser::Seen seen = browser.seen();
     EXPECT_EQ(seen.args, std::vector<std::string>{url});
+    // Its stdin, stdout and stderr are the game's: a program without them
+    // would have the first files it opens taken for them.
+    std::string standard;
+    for (int n = 0; n < 3; ++n) {
+        std::error_code ec;
+        const std::string to = fs::read_symlink("/proc/self/fd/" + std::to_string(n), ec).string();
+        standard += (ec ? "closed" : to) + "\n";
+    }
+    EXPECT_EQ(seen.standard, standard);
     EXPECT_EQ(seen.environment.find("LD_PRELOAD="), std::string::npos) << seen.environment;
     EXPECT_NE(seen.environment.find("\nTAMBERLO_TEST_PASSED_ON=yes\n"), std::string::npos) << seen.environment;
+    EXPECT_NE(seen.environment.find("\nLD_LIBRARY_PATH=/opt/tamberlo-test\n"), std::string::npos) << seen.environment;
     EXPECT_TRUE(browser.end());
     EXPECT_FALSE(fs::exists(dir.file("shell")));
 
