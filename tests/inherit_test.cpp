@@ -201,6 +201,18 @@ TEST(Inherited, NoneOfTheGamesDescriptorsReachAProgramItStarts) {
         return run();
     };
     tamberlo::Settings settings(std::move(store));
+    // Let go however the test ends: a failed assertion must not leave the
+    // writer held and the test waiting for it.
+    const struct LetGo {
+        Gate& gate;
+        ~LetGo() {
+            {
+                const std::lock_guard<std::mutex> lock(gate.m);
+                gate.go = true;
+            }
+            gate.cv.notify_all();
+        }
+    } letGo{gate};
     tamberlo::GameState state;
     settings.load(state);  // its defaults are its first save
     {
