@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -320,8 +321,10 @@ TEST(KilledWriter, WithSavesPendingLeavesAStateTheGameWasIn) {
 // A power loss cannot be had by killing a process; what makes a save survive
 // one is the order of the steps: the data written and synced before the
 // rename puts it in place, the folder synced after it. Each step must run,
-// once, in that order, with the files as it expects them; and nothing is
-// removed, the temporary file being the file by then.
+// once, in that order, with the files as it expects them; nothing is
+// removed, the temporary file being the file by then, and its descriptor
+// is closed once: closed again, it could be one that another thread has
+// opened meanwhile.
 TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
     TempDir dir;
     const std::string path = dir.file("savedata.ini");
@@ -336,10 +339,23 @@ TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
             if (e.path().filename().string().rfind("savedata.ini.tmp-", 0) == 0) return slurp(e.path());
         return "(none)";
     };
+    auto tempMode = [&]() -> mode_t {
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("savedata.ini.tmp-", 0) == 0) {
+                struct stat st {};
+                return ::stat(e.path().c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+            }
+        return 07777;
+    };
     std::vector<std::string> removed;
     ini.calls.remove = [&removed, real = ini.calls.remove](int folder, const char* name) {
         removed.push_back(name);
         return real(folder, name);
+    };
+    std::vector<int> closed;
+    ini.calls.close = [&closed, real = ini.calls.close](int fd) {
+        closed.push_back(fd);
+        return real(fd);
     };
     std::vector<rt::WriteStep> seen;
     ini.seam = [&](rt::WriteStep s, const std::function<int()>& step) {
@@ -357,12 +373,18 @@ TEST(DurableSteps, DataSyncedBeforeTheRenameAndTheFolderAfterIt) {
         }
         const int r = step();
         EXPECT_EQ(r, 0) << std::strerror(errno);
+        // Made private, before it has the file's owner and mode: another
+        // user who opened it now could read every later save through it.
+        if (s == rt::WriteStep::CreateTemp) {
+            EXPECT_EQ(tempMode() & 077, 0u);
+        }
         return r;
     };
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(seen, (std::vector<rt::WriteStep>{rt::WriteStep::CreateTemp, rt::WriteStep::WriteData,
                                                 rt::WriteStep::Sync, rt::WriteStep::Rename, rt::WriteStep::SyncDir}));
     EXPECT_EQ(removed, std::vector<std::string>{});
+    EXPECT_EQ(closed.size(), 1u);
 }
 
 // ---- Writes that fail ---------------------------------------------------------

@@ -404,8 +404,9 @@ TEST(IniStore, AnotherUsersFileAReadOnlyFileAndOneWhoseOwnerCannotBeKeptAreNever
 }
 
 // A saved file keeps its mode, and its owner and group: the same user's
-// file saved by root stays the user's, and root's file of another group
-// stays that group's.
+// file saved by root stays the user's, root's file of another group stays
+// that group's, and another user's file of the saver's group (a shared
+// folder whose files take its group) stays that user's.
 TEST(IniStore, ASaveKeepsOwnerGroupAndMode) {
     struct Case {
         const char* name;
@@ -414,7 +415,8 @@ TEST(IniStore, ASaveKeepsOwnerGroupAndMode) {
     };
     std::string leftOut;
     for (const Case& c : {Case{"this user's", ::geteuid(), ::getegid()}, Case{"another user's", 12345, 12346},
-                          Case{"another group's", ::geteuid(), 12346}}) {
+                          Case{"another group's", ::geteuid(), 12346},
+                          Case{"another user's, of this group", 12345, ::getegid()}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.file("s.ini");
