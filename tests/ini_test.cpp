@@ -797,8 +797,8 @@ TEST(IniStore, AFileThereIsNoMemoryForIsKeptAndTold) {
 
 // flock(2) as on NFS, which locks only files open for writing.
 int nfsFlock(int fd, int operation) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
         errno = EBADF;
         return -1;
     }
