@@ -2,6 +2,7 @@
 // does none of its work, and a wrong option is told on stderr.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -78,6 +79,10 @@ TEST(Scripts, HelpIsTheUsageOnStdoutWithStatusZeroAndNothingDone) {
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_NE(r.out.find("\n  scripts/" + std::string(name)), std::string::npos) << r.out;
             EXPECT_TRUE(noCode(name, r.out)) << r.out;
+            // From the comment's first line: not the line that names the shell.
+            const std::string top = slurp(std::string(TAMBERLO_SCRIPTS) + "/" + name);
+            const std::size_t second = top.find('\n') + 1;
+            EXPECT_EQ(r.out.rfind(top.substr(second + 2, top.find('\n', second) - second - 2), 0), 0u) << r.out;
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.called, "");
         }
@@ -91,7 +96,9 @@ TEST(Scripts, AWrongOptionIsToldWithTheUsageOnStderrAndStatusTwo) {
     };
     for (const Case& c : {Case{"install-deps", {"-x"}}, Case{"install-deps", {"-h", "more"}},
                           Case{"measure-idle", {"-x"}}, Case{"measure-idle", {"--bogus"}},
-                          Case{"measure-session", {"-x"}}, Case{"measure-window", {"-o"}}, Case{"screenshots", {}},
+                          Case{"measure-session", {"-x"}}, Case{"measure-session", {"--bogus"}},
+                          Case{"measure-window", {"-o"}}, Case{"measure-window", {"-d"}},
+                          Case{"measure-window", {"--bogus"}}, Case{"screenshots", {}},
                           Case{"screenshots", {"-x"}}, Case{"with-xvfb", {}}, Case{"with-xvfb", {"--"}}}) {
         SCOPED_TRACE(std::string(c.name) + " " + (c.args.empty() ? "" : c.args[0]));
         const Ran r = run(c.name, c.args);
@@ -100,6 +107,16 @@ TEST(Scripts, AWrongOptionIsToldWithTheUsageOnStderrAndStatusTwo) {
         EXPECT_NE(r.err.find("\n  scripts/" + std::string(c.name)), std::string::npos) << r.err;
         EXPECT_EQ(r.called, "");
     }
+}
+
+// Without arguments, install-deps does its work: here, with none of its
+// packages installed, it asks apt-get for them, through sudo when not root.
+TEST(Scripts, InstallDepsWithoutArgumentsInstallsWhatIsMissing) {
+    const Ran r = run("install-deps", {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string by = ::geteuid() == 0 ? "apt-get" : "sudo";
+    ASSERT_GT(testing_support::count(r.called, "dpkg-query\n"), 0) << r.called;
+    EXPECT_EQ(r.called.substr(r.called.rfind("dpkg-query\n") + 11), by + "\n" + by + "\n") << r.called;
 }
 
 // After --, with-xvfb runs what follows, even a command called -h.
