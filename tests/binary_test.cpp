@@ -76,11 +76,18 @@ TEST(Binary, CommandLine) {
         EXPECT_EQ(exitCode(version.status), 0) << opt;
         EXPECT_EQ(version.out, std::string("tamberlo ") + TAMBERLO_VERSION + "\n") << opt;
     }
-    for (const std::vector<std::string>& bad :
-         std::vector<std::vector<std::string>>{{"--bogus"}, {"-x"}, {"--data-dir"}, {"--data-dir="}, {"--data-dir", ""}}) {
-        Outcome r = runToEnd(bad);
-        EXPECT_EQ(exitCode(r.status), 2) << bad.size() << " " << bad[0];
-        EXPECT_NE(r.out.find("usage: tamberlo"), std::string::npos) << bad[0];
+    // What is wrong first, in a line, then the usage.
+    struct Bad {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::string noFolder = "tamberlo: --data-dir needs a folder\n";
+    for (const Bad& bad : {Bad{{"--bogus"}, "tamberlo: unknown option '--bogus'\n"},
+                           Bad{{"-x"}, "tamberlo: unknown option '-x'\n"}, Bad{{"--data-dir"}, noFolder},
+                           Bad{{"--data-dir="}, noFolder}, Bad{{"--data-dir", ""}, noFolder}}) {
+        Outcome r = runToEnd(bad.args);
+        EXPECT_EQ(exitCode(r.status), 2) << bad.args.size() << " " << bad.args[0];
+        EXPECT_EQ(r.out.rfind(bad.said + "usage: tamberlo", 0), 0u) << r.out;
     }
 }
 
@@ -110,6 +117,9 @@ void runSaveAndStop(const std::string& audioDriver, int sig) {
     EXPECT_NE(slurp(dir.file("data/savedata.ini")).find("credit=5000.00"), std::string::npos);
     ::kill(pid, sig);
     EXPECT_EQ(exitCode(waitFor(pid, 10)), 0) << slurp(dir.file("log"));
+    // Without a sound card it is told so, once.
+    const std::string log = slurp(dir.file("log"));
+    EXPECT_EQ(testing_support::count(log, "the game runs silent\n"), audioDriver == "dummy" ? 0 : 1) << log;
 }
 
 // ---- The settings file ------------------------------------------------------
