@@ -67,7 +67,7 @@ TEST(Say, ALineCutBySignalsWhileStderrIsFullGoesOutWholeAndOnce) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     // Full, and then a page read: room for the start of a line longer than
-    // a page, which the pipe then takes in pieces.
+    // a page, which the pipe then takes a page at a time.
     ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
     const std::string chunk(512, '.');
     std::size_t filler = 0;
@@ -91,16 +91,35 @@ TEST(Say, ALineCutBySignalsWhileStderrIsFullGoesOutWholeAndOnce) {
     }
     ASSERT_GT(pid, 0);
     ::close(fds[1]);
-    // Each signal once the writer waits in write(2) again; a writer that
-    // gave up is not waited for.
-    const std::string proc = "/proc/" + std::to_string(pid), inWrite = std::to_string(SYS_write) + " ";
-    for (int cut = 0; cut < 2; ++cut) {
+    // Each signal once the writer waits in a write(2) of another length than
+    // the one cut before, and the pipe drained only once it has taken the
+    // last: waiting again (it has slept once more since), or gone.
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto writing = [&] {
+        std::istringstream call(slurp(proc + "/syscall"));
+        std::string number, fd, data, length;
+        call >> number >> fd >> data >> length;
+        return number == std::to_string(SYS_write) ? length : "";
+    };
+    const auto sleeps = [&] {
+        const std::string status = slurp(proc + "/status");
+        const std::size_t at = status.find("\nvoluntary_ctxt_switches:");
+        return at == std::string::npos ? -1L : std::stol(status.substr(status.find(':', at) + 1));
+    };
+    const auto until = [&](const auto& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (slurp(proc + "/syscall").rfind(inWrite, 0) != 0 && slurp(proc + "/stat").find(") Z ") == std::string::npos &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!done() && slurp(proc + "/stat").find(") Z ") == std::string::npos && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    std::string cut;
+    long slept = -1;
+    for (int n = 0; n < 2; ++n) {
+        until([&] { return !writing().empty() && writing() != cut; });
+        cut = writing();
+        slept = sleeps();
         ::kill(pid, SIGUSR1);
     }
+    until([&] { return !writing().empty() && sleeps() > slept; });
     std::string out;
     char buf[4096];
     for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
