@@ -365,6 +365,36 @@ TEST(Edges, UnderALimitOnTheAddressSpacePicturesAreMadeOnOneThread) {
     }
 }
 
+// Memory that runs out in play ends the game as it unwinds: the last save
+// stays, and one line says why, made beforehand when there is no memory
+// even for that line. Status 1, never a signal.
+TEST(Edges, MemoryThatRunsOutInPlayEndsTheGameInOneLine) {
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's allocator is not the one the test puts in";
+    struct Case {
+        const char* variable;
+        const char* line;
+    };
+    for (const Case& c : {Case{"TAMBERLO_TEST_NO_MEMORY_ONCE_THERE", "tamberlo: out of memory (std::bad_alloc); the game ends\n"},
+                          Case{"TAMBERLO_TEST_NO_MEMORY_THERE", "tamberlo: out of memory; the game ends\n"}}) {
+        SCOPED_TRACE(c.variable);
+        TempDir data, scratch;
+        const std::string path = data.file("savedata.ini"), png = scratch.file("frame.png"), log = scratch.file("log");
+        spit(path, "[fakemoney]\ncredit=400.005\n");
+        // From the picture of frame 10 on, once the start-up save is done.
+        const pid_t pid = testing_support::spawn(
+            TAMBERLO_BINARY, {"--data-dir", data.path()},
+            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TAMBERLO_SCREENSHOT=" + png,
+             "TAMBERLO_SCREENSHOT_FRAME=10", std::string("LD_PRELOAD=") + TAMBERLO_TEST_NO_MEMORY,
+             std::string(c.variable) + "=" + png},
+            log, "", {});
+        const int status = waitFor(pid, 60);
+        ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << slurp(log);
+        EXPECT_EQ(exitCode(status), 1);
+        EXPECT_EQ(slurp(log), c.line);
+        EXPECT_NE(slurp(path).find("\ncredit=400.01\n"), std::string::npos) << slurp(path);
+    }
+}
+
 // On a file system without locks the game says so once and plays; a
 // second folder, the one savedata.ini links into, is told on its own.
 TEST(Edges, OnAFileSystemWithoutLocksTheGameSaysSoOncePerFolderAndPlays) {
