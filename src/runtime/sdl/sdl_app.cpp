@@ -51,21 +51,16 @@ std::string askGlRenderer(SDL_Renderer* r) {
     return name ? reinterpret_cast<const char*>(name) : "";
 }
 
-bool hintGiven(const char* name) {
-    const char* v = SDL_GetHint(name);
-    return v != nullptr && v[0] != '\0';
-}
+bool nonEmpty(const char* v) { return v != nullptr && v[0] != '\0'; }
+
+bool hintGiven(const char* name) { return nonEmpty(SDL_GetHint(name)); }
 
 // With no Wayland server to be reached (no WAYLAND_DISPLAY, nor the
 // XDG_RUNTIME_DIR its socket would be in), SDL's try of it gains nothing
 // and its library prints a complaint of its own: every video driver but
 // that one, unless the user named one (SDL_Quit clears it again).
 void skipUnreachableWayland(const std::string& asked) {
-    const auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v != nullptr && v[0] != '\0';
-    };
-    if (!asked.empty() || set("WAYLAND_DISPLAY") || set("XDG_RUNTIME_DIR")) return;
+    if (!asked.empty() || nonEmpty(std::getenv("WAYLAND_DISPLAY")) || nonEmpty(std::getenv("XDG_RUNTIME_DIR"))) return;
     std::string others;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* d = SDL_GetVideoDriver(i);
